@@ -1,0 +1,43 @@
+// Who may connect: the host's own local client, alone; never a bot.
+#include <string.h>
+
+#include "shell/editor.h"
+#include "shell/hooks.h"
+#include "shell/services.h"
+#include "shell/text.h"
+
+static const char *const g_SlotBinds[] = {
+  "bind \"6\" \"slot6\"\n", "bind \"7\" \"slot7\"\n", "bind \"8\" \"slot8\"\n",
+  "bind \"9\" \"slot9\"\n", "bind \"0\" \"slot10\"\n",
+};
+
+static bool IsLocalAddress(const char *address) {
+  return strcmp(address, "loopback") == 0 || strcmp(address, "127.0.0.1:27005") == 0;
+}
+
+static qboolean RefuseConnection(char *szRejectReason) {
+  CopyText(szRejectReason, 128, "The administrator is editing this map. Please come back later.\n");
+  SetResult(MRES_SUPERCEDE);
+  return 0;
+}
+
+qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/, const char *pszAddress, char *szRejectReason) {
+  if (IsValidEntity(g_Editor.pAdmin) || !IsLocalAddress(pszAddress)) return RefuseConnection(szRejectReason);
+  g_Editor.pAdmin = pEntity;
+  if (g_Editor.bindSlotKeys) {
+    for (size_t i = 0; i < sizeof(g_SlotBinds) / sizeof(g_SlotBinds[0]); i++)
+      g_engfuncs.pfnClientCommand(pEntity, "%s", g_SlotBinds[i]);
+  }
+  SetResult(MRES_IGNORED);
+  return 0;
+}
+
+void ClientDisconnect(edict_t *pEntity) {
+  if (pEntity == g_Editor.pAdmin) g_Editor.pAdmin = NULL;
+  SetResult(MRES_IGNORED);
+}
+
+edict_t *CreateFakeClient(const char * /*netname*/) {
+  SetResult(MRES_SUPERCEDE);
+  return NULL;
+}

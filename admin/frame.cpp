@@ -1,0 +1,57 @@
+// The per-frame loop: the administrator's upkeep, the menu when it changed,
+// and once a second the overlay of zones, selection and banner.
+#include <string.h>
+
+#include "admin/menu.h"
+#include "admin/output.h"
+#include "shell/editor.h"
+#include "shell/hooks.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+
+static bool AdminIsEditing() {
+  const edict_t *admin = g_Editor.pAdmin;
+  if (!IsValidEntity(admin)) return false;
+  return !(admin->v.flags & FL_SPECTATOR) && !(admin->v.effects & EF_NODRAW);
+}
+
+// Full health, no weapons, no view model, no view punch.
+static void KeepAdminEditing(edict_t *admin) {
+  admin->v.health = admin->v.max_health;
+  admin->v.punchangle.x = 0.0f;
+  admin->v.punchangle.y = 0.0f;
+  admin->v.punchangle.z = 0.0f;
+  admin->v.weapons = 0;
+  admin->v.viewmodel = 0;
+}
+
+static void OutlineZones() {
+  for (int k = 1; k <= ZONE_TYPES; k++) {
+    const ZoneType &zone = g_ZoneTypes[k];
+    edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", zone.classname);
+    while (IsValidEntity(e)) {
+      DrawBox(e->v.absmin, e->v.absmax, 50, zone.red, zone.green, zone.blue);
+      e = g_engfuncs.pfnFindEntityByString(e, "classname", zone.classname);
+    }
+  }
+}
+
+static void DrawOverlay() {
+  OutlineZones();
+  const edict_t *selected = g_Editor.pSelected;
+  if (IsValidEntity(selected)) DrawBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255);
+  ShowHudText("\n\n   Tessary\n   By Corvane\n");
+  g_Editor.menuDirty = true;
+  g_Editor.nextOverlayTime = gpGlobals->time + 1.0f;
+}
+
+void StartFrame() {
+  SetResult(MRES_IGNORED);
+  if (!AdminIsEditing()) return;
+  KeepAdminEditing(g_Editor.pAdmin);
+  if (g_Editor.menuDirty) {
+    SendCurrentMenu();
+    g_Editor.menuDirty = false;
+  }
+  if (g_Editor.nextOverlayTime < gpGlobals->time) DrawOverlay();
+}

@@ -1,0 +1,29 @@
+// The six channels through which the plugin speaks to the administrator
+// and to the server console. Formats are always the plugin's own literals.
+#ifndef TESSARY_ADMIN_OUTPUT_H
+#define TESSARY_ADMIN_OUTPUT_H
+
+#include "sdk/engine.h"
+
+#if defined(__GNUC__)
+#define TS_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define TS_PRINTF(fmt, args)
+#endif
+
+enum { OUTPUT_BUFFER = 1024 };
+
+void ShowMenuText(const char *format, ...) TS_PRINTF(1, 2);
+void ChatPrint(const char *format, ...) TS_PRINTF(1, 2);
+void ConsolePrint(const char *format, ...) TS_PRINTF(1, 2);
+void ShowHudText(const char *format, ...) TS_PRINTF(1, 2);
+void DrawBox(Vector mins, Vector maxs, int life, int red, int green, int blue);
+void PlayAdminSound(const char *command);
+
+// The four sound cues.
+extern const char SOUND_ERROR[];
+extern const char SOUND_PLACED[];
+extern const char SOUND_REMOVED[];
+extern const char SOUND_SAVED[];
+
+#endif

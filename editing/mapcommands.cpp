@@ -1,0 +1,75 @@
+// Commands on the map as a whole: list the spawn points, restart, save.
+#include <string.h>
+
+#include "admin/output.h"
+#include "editing/editing.h"
+#include "mapdata/lumpstore.h"
+#include "shell/editor.h"
+#include "shell/moddir.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+void ListSpawnPoints() {
+  ChatPrint("==== SPAWN POINTS TOTALS ====\n");
+  for (int type = 1; type <= SPAWN_POINT_TYPES; type++) {
+    const char *classname = g_SpawnPointTypes[type].classname;
+    int count = 0;
+    edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
+    while (IsValidEntity(e)) {
+      ConsolePrint("%s #%d at %f, %f, %f\n", STRING(e->v.classname), count, e->v.origin.x, e->v.origin.y,
+                   e->v.origin.z);
+      count++;
+      e = g_engfuncs.pfnFindEntityByString(e, "classname", classname);
+    }
+    ChatPrint("Map has %d type %d (%s) spawn points\n", count, type, classname);
+  }
+  g_Editor.menuState = MENU_MAIN;
+  g_Editor.menuDirty = true;
+}
+
+void ReloadMap() {
+  g_engfuncs.pfnServerCommand("restart\n");
+}
+
+enum { SAVE_NAME_BUFFER = 128 };
+
+// The file name from "map_save_name"; false when it does not fit whole.
+static bool BuildSaveName(char *name) {
+  const char *setting = g_engfuncs.pfnCVarGetString("map_save_name");
+  if (!CopyText(name, SAVE_NAME_BUFFER, setting ? setting : "")) return false;
+  if (name[0] == '\0') CopyText(name, SAVE_NAME_BUFFER, "new_map.bsp");
+  if (strstr(name, ".bsp") == NULL && strstr(name, ".BSP") == NULL)
+    return AppendText(name, SAVE_NAME_BUFFER, ".bsp");
+  return true;
+}
+
+static bool BuildSavePath(char *path, const char *name) {
+  GetModDirName(path);
+  return AppendText(path, MAP_PATH_BUFFER, "/maps/") && AppendText(path, MAP_PATH_BUFFER, name);
+}
+
+static void ReportSaveError(const char *target) {
+  ChatPrint("Error saving map to \"%s\" !\n", target);
+  PlayAdminSound(SOUND_ERROR);
+}
+
+void SaveMap() {
+  if (!g_MapLoaded) {
+    ChatPrint("Error saving map: no map file is loaded !\n");
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  char name[SAVE_NAME_BUFFER];
+  char path[MAP_PATH_BUFFER];
+  if (!BuildSaveName(name) || !BuildSavePath(path, name)) {
+    ReportSaveError(name);
+    return;
+  }
+  if (!WriteMapFile(path)) {
+    ReportSaveError(path);
+    return;
+  }
+  ChatPrint("Map saved to \"%s\" !\n", path);
+  PlayAdminSound(SOUND_SAVED);
+}

@@ -1,0 +1,127 @@
+// Adding spawn points and armoury items, in the game and in the entity text.
+#include <stdio.h>
+#include <string.h>
+
+#include "admin/output.h"
+#include "editing/editing.h"
+#include "mapdata/entitytext.h"
+#include "shell/editor.h"
+#include "shell/hooks.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+
+const char ARMOURY_CLASSNAME[] = "armoury_entity";
+
+static char g_CountKey[] = "count";
+static char g_ItemKey[] = "item";
+static char g_ArmouryClassname[] = "armoury_entity";
+
+enum { BLOCK_BUFFER = 256 };
+
+// A block cut short by its buffer would corrupt the entity text.
+static bool BlockFits(int written) {
+  return written >= 0 && written < BLOCK_BUFFER;
+}
+
+static void PlaceAtAdminAngles(edict_t *e, const Vector &origin) {
+  g_engfuncs.pfnSetOrigin(e, &origin.x);
+  e->v.angles = g_Editor.pAdmin->v.angles;
+}
+
+void AddSpawnPoint(int type) {
+  if (type < 1 || type > SPAWN_POINT_TYPES) return;
+  const SpawnPointType &row = g_SpawnPointTypes[type];
+  string_t classname = MAKE_STRING(row.classname);
+  edict_t *e = g_engfuncs.pfnCreateNamedEntity(classname);
+  if (e == NULL) {
+    ChatPrint("Error creating spawn point: Too much entities in game !\n");
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  e->v.classname = classname;
+  Vector origin = g_Editor.pAdmin->v.origin;
+  origin.z += 5.0f;
+  PlaceAtAdminAngles(e, origin);
+
+  char block[BLOCK_BUFFER];
+  int written = snprintf(block, sizeof(block),
+                         "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
+                         e->v.origin.x, e->v.origin.y, e->v.origin.z, e->v.angles.x, e->v.angles.y,
+                         e->v.angles.z, STRING(e->v.classname));
+  if (!BlockFits(written) || !AppendEntityBlock(block)) {
+    ChatPrint("Error creating spawn point: Too much entity data in map !\n");
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  Spawn(e);
+  ChatPrint("Spawn point created at %.1f, %.1f, %.1f (%s)...\n", e->v.origin.x, e->v.origin.y, e->v.origin.z,
+            STRING(e->v.classname));
+  PlayAdminSound(SOUND_PLACED);
+}
+
+// Where the administrator's sight line meets a surface; false unless that
+// surface faces upward.
+static bool FindGroundInSight(Vector *hit) {
+  const edict_t *admin = g_Editor.pAdmin;
+  g_engfuncs.pfnMakeVectors(&admin->v.v_angle.x);
+  Vector eye = admin->v.origin;
+  eye.x += admin->v.view_ofs.x;
+  eye.y += admin->v.view_ofs.y;
+  eye.z += admin->v.view_ofs.z;
+  const Vector &forward = gpGlobals->v_forward;
+  Vector end = {eye.x + forward.x * 9999.0f, eye.y + forward.y * 9999.0f, eye.z + forward.z * 9999.0f};
+  TraceResult trace;
+  memset(&trace, 0, sizeof(trace));
+  g_engfuncs.pfnTraceLine(&eye.x, &end.x, 1, g_Editor.pAdmin, &trace);
+  if (!(trace.vecPlaneNormal.z > 0.5f)) return false;
+  *hit = trace.vecEndPos;
+  return true;
+}
+
+static void GiveArmouryKey(edict_t *e, char *key, char *value) {
+  KeyValueData data;
+  data.szClassName = g_ArmouryClassname;
+  data.szKeyName = key;
+  data.szValue = value;
+  data.fHandled = 0;
+  if (gpGamedllFuncs && gpGamedllFuncs->dllapi_table && gpGamedllFuncs->dllapi_table->pfnKeyValue)
+    gpGamedllFuncs->dllapi_table->pfnKeyValue(e, &data);
+}
+
+void AddItem(int type) {
+  if (type < 1 || type > ITEM_TYPES) return;
+  ItemType &row = g_ItemTypes[type];
+  Vector ground;
+  if (!FindGroundInSight(&ground)) {
+    ChatPrint("Entity must be created on the ground !\n");
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  string_t classname = MAKE_STRING(ARMOURY_CLASSNAME);
+  edict_t *e = g_engfuncs.pfnCreateNamedEntity(classname);
+  if (e == NULL) {
+    ChatPrint("Error creating entity !\n");
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  e->v.classname = classname;
+  GiveArmouryKey(e, g_CountKey, row.count);
+  GiveArmouryKey(e, g_ItemKey, row.item);
+  PlaceAtAdminAngles(e, ground);
+
+  char block[BLOCK_BUFFER];
+  int written = snprintf(block, sizeof(block),
+                         "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"count\" \"%s\"\n"
+                         "\"item\" \"%s\"\n\"classname\" \"armoury_entity\"\n}\n",
+                         e->v.origin.x, e->v.origin.y, e->v.origin.z, e->v.angles.x, e->v.angles.y,
+                         e->v.angles.z, row.count, row.item);
+  if (!BlockFits(written) || !AppendEntityBlock(block)) {
+    ChatPrint("Error creating entity: Too much entity data in map !\n");
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  Spawn(e);
+  ChatPrint("%s created at %.1f, %.1f, %.1f (%s)...\n", row.name, e->v.origin.x, e->v.origin.y, e->v.origin.z,
+            STRING(e->v.classname));
+  PlayAdminSound(SOUND_PLACED);
+}

@@ -1,0 +1,121 @@
+// Choosing the nearest removable entity and cutting it out of the game and
+// of the entity text.
+#include <math.h>
+#include <string.h>
+
+#include "admin/output.h"
+#include "editing/editing.h"
+#include "mapdata/entitytext.h"
+#include "shell/editor.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+bool IsRemovableClass(const char *classname) {
+  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
+    if (strcmp(classname, g_SpawnPointTypes[row].classname) == 0) return true;
+  return strcmp(classname, ARMOURY_CLASSNAME) == 0;
+}
+
+static float DistanceToAdmin(const edict_t *e) {
+  const Vector &a = g_Editor.pAdmin->v.origin;
+  float dx = e->v.origin.x - a.x, dy = e->v.origin.y - a.y, dz = e->v.origin.z - a.z;
+  return sqrtf(dx * dx + dy * dy + dz * dz);
+}
+
+static void ConsiderForRemoval(edict_t *e) {
+  if (g_Editor.pSelected == NULL || DistanceToAdmin(e) < DistanceToAdmin(g_Editor.pSelected))
+    g_Editor.pSelected = e;
+}
+
+void SelectNearestRemovable() {
+  const float *centre = &g_Editor.pAdmin->v.origin.x;
+  edict_t *e = g_engfuncs.pfnFindEntityInSphere(NULL, centre, 9999.0f);
+  while (IsValidEntity(e)) {
+    if (IsRemovableClass(STRING(e->v.classname))) ConsiderForRemoval(e);
+    e = g_engfuncs.pfnFindEntityInSphere(e, centre, 9999.0f);
+  }
+  if (IsValidEntity(g_Editor.pSelected)) {
+    g_Editor.menuState = MENU_CONFIRM_REMOVE;
+  } else {
+    ChatPrint("No removable entity found !\n");
+    PlayAdminSound(SOUND_ERROR);
+    g_Editor.menuState = MENU_MAIN;
+  }
+  g_Editor.menuDirty = true;
+}
+
+// A block of the entity text: from its "{" to two characters after its "}".
+struct TextBlock {
+  char *start;
+  char *end;
+};
+
+static TextBlock BlockAround(char *hit, char *textEnd) {
+  TextBlock b;
+  b.start = hit;
+  while (b.start > g_EntityText && *b.start != '{') b.start--;
+  char *close = (char *)memchr(b.start, '}', (size_t)(textEnd - b.start));
+  b.end = close ? close + 2 : textEnd;
+  if (b.end > textEnd) b.end = textEnd;
+  return b;
+}
+
+static char *FindInRange(char *from, char *to, const char *needle) {
+  size_t n = strlen(needle);
+  if (n == 0 || from >= to) return NULL;
+  return (char *)FindBytes(from, (size_t)(to - from), needle, n);
+}
+
+// The block's origin lies within one unit of the entity's on every axis.
+static bool OriginMatches(const char *key, const Vector &origin) {
+  const char *p = key + 10;
+  const float want[3] = {origin.x, origin.y, origin.z};
+  for (int axis = 0; axis < 3; axis++) {
+    if (axis > 0) {
+      const char *blank = strchr(p, ' ');
+      if (blank == NULL) return false;
+      p = blank + 1;
+    }
+    float value = ReadFloat(p, NULL);
+    if (!(fabsf(value - want[axis]) < 1.0f)) return false;
+  }
+  return true;
+}
+
+static void CutBlock(const TextBlock &b, char *textEnd) {
+  memmove(b.start, b.end, (size_t)(textEnd - b.end) + 1);
+  g_EntityTextLength = EntityTextCharacters() + 1;
+}
+
+void RemoveSelectedEntity() {
+  edict_t *selected = g_Editor.pSelected;
+  if (!IsValidEntity(selected)) return;
+  const char *cls = STRING(selected->v.classname);
+  bool removable = IsRemovableClass(cls);
+  char *textEnd = g_EntityText + EntityTextCharacters();
+  char *from = g_EntityText;
+  char *hit;
+  while ((hit = FindInRange(from, textEnd, cls)) != NULL) {
+    TextBlock b = BlockAround(hit, textEnd);
+    // Never look at the same occurrence twice, even one outside every block.
+    from = b.end > hit ? b.end : hit + 1;
+    if (!removable) continue;
+    char *key = FindInRange(b.start, b.end, "\"origin\"");
+    if (key == NULL) {
+      ChatPrint("Error parsing entdata: At least one %s entity can't be identified by origin!\n", cls);
+      continue;
+    }
+    if (key + 10 > textEnd || !OriginMatches(key, selected->v.origin)) continue;
+    CutBlock(b, textEnd);
+    selected->v.flags |= FL_KILLME;
+    ChatPrint("Removed %s at %.1f, %.1f, %.1f...\n", cls, selected->v.origin.x, selected->v.origin.y,
+              selected->v.origin.z);
+    PlayAdminSound(SOUND_REMOVED);
+    g_Editor.pSelected = NULL;
+    return;
+  }
+  ChatPrint("Error removing entity: No %s matching entity marked for removal in entdata!\n", cls);
+  PlayAdminSound(SOUND_ERROR);
+  g_Editor.pSelected = NULL;
+}

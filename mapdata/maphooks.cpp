@@ -1,0 +1,42 @@
+// The two hooks that bracket a map's life.
+#include <stdio.h>
+
+#include "mapdata/entitytext.h"
+#include "mapdata/lumpstore.h"
+#include "shell/editor.h"
+#include "shell/hooks.h"
+#include "shell/services.h"
+
+static bool DeveloperTracing() {
+  return g_engfuncs.pfnCVarGetFloat("developer") > 1.0f;
+}
+
+static void LoadCurrentMap() {
+  char path[MAP_PATH_BUFFER];
+  const char *name = STRING(gpGlobals->mapname);
+  int needed = snprintf(path, sizeof(path), "maps/%s.bsp", name);
+  if (needed < 0 || needed >= (int)sizeof(path)) {
+    RefuseMapFile(name, "the map name is too long for a map path");
+    return;
+  }
+  LoadMapFile(path);
+}
+
+void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
+  LoadCurrentMap();
+  g_Editor.nextOverlayTime = 0.0f;
+  g_Editor.menuState = MENU_MAIN;
+  g_Editor.menuDirty = true;
+  // The selection names an entity of the map that was left.
+  g_Editor.pSelected = NULL;
+  if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "w");
+  SetResult(MRES_IGNORED);
+}
+
+void ServerDeactivate() {
+  if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-out.txt", "w");
+  // The engine reconnects every client at the next map without a
+  // disconnect, so the administrator's seat is freed here.
+  g_Editor.pAdmin = NULL;
+  SetResult(MRES_IGNORED);
+}

@@ -1,0 +1,3 @@
+#include "shell/editor.h"
+
+EditorState g_Editor;

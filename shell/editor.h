@@ -1,0 +1,28 @@
+// The plugin's single record of the editing state.
+#ifndef TESSARY_SHELL_EDITOR_H
+#define TESSARY_SHELL_EDITOR_H
+
+#include "sdk/engine.h"
+
+enum MenuState {
+  MENU_NONE = 0,
+  MENU_MAIN = 1,
+  MENU_ADD_SPAWN = 2,
+  MENU_ADD_ITEM = 3,
+  MENU_CONFIRM_REMOVE = 4,
+  MENU_CONFIRM_RELOAD = 5,
+  MENU_CONFIRM_SAVE = 6
+};
+
+struct EditorState {
+  edict_t *pAdmin;         // the administrator, or null
+  edict_t *pSelected;      // the entity chosen for removal, or null
+  int menuState;           // a MenuState
+  bool menuDirty;          // send the menu on the next frame
+  float nextOverlayTime;   // game time after which the overlay is redrawn
+  bool bindSlotKeys;       // the game directory is not "cstrike"
+};
+
+extern EditorState g_Editor;
+
+#endif

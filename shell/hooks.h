@@ -1,0 +1,16 @@
+// The hook functions the plugin hands to the host.
+#ifndef TESSARY_SHELL_HOOKS_H
+#define TESSARY_SHELL_HOOKS_H
+
+#include "sdk/engine.h"
+
+int Spawn(edict_t *pent);
+qboolean ClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *szRejectReason);
+void ClientDisconnect(edict_t *pEntity);
+void ClientCommand(edict_t *pEntity);
+void ServerActivate(edict_t *pEdictList, int edictCount, int clientMax);
+void ServerDeactivate();
+void StartFrame();
+edict_t *CreateFakeClient(const char *netname);
+
+#endif

@@ -1,0 +1,29 @@
+// The engine and host references the plugin keeps, and the three conventions
+// every hook follows: the entity validity test, engine strings, result codes.
+#ifndef TESSARY_SHELL_SERVICES_H
+#define TESSARY_SHELL_SERVICES_H
+
+#include "sdk/metamod.h"
+
+extern enginefuncs_t g_engfuncs;
+extern globalvars_t *gpGlobals;
+extern mutil_funcs_t *gpMetaUtilFuncs;
+extern meta_globals_t *gpMetaGlobals;
+extern gamedll_funcs_t *gpGamedllFuncs;
+extern plugin_info_t Plugin_info;
+
+#define PLID (&Plugin_info)
+
+// Usable: not null and not the world.
+bool IsValidEntity(const edict_t *e);
+
+// The text of an engine string.
+const char *STRING(string_t s);
+
+// An engine string for one of the plugin's own static texts. Nothing is
+// allocated unless the text's offset from the string base does not fit.
+string_t MAKE_STRING(const char *text);
+
+void SetResult(META_RES result);
+
+#endif
