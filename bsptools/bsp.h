@@ -1,0 +1,109 @@
+// Reader for the parts of a BSP version 30 map that the simulated engine and
+// the map tools need: the lump directory, the point-hull geometry,
+// face outlines, the entity text and the map checksum.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace bsp {
+
+constexpr int kLumpCount = 15;
+constexpr int kVersion = 30;
+constexpr int kHeaderSize = 4 + 8 * kLumpCount;  // 124
+
+enum LumpIndex { kEntities = 0, kPlanes, kTextures, kVertexes, kVisibility, kNodes, kTexinfo, kFaces,
+                 kLighting, kClipnodes, kLeafs, kMarksurfaces, kEdges, kSurfedges, kModels };
+
+// Leaf contents of the point hull.
+enum Contents { kContentsEmpty = -1, kContentsSolid = -2, kContentsWater = -3, kContentsSlime = -4,
+                kContentsLava = -5, kContentsSky = -6 };
+
+// Deepest node tree accepted. Real maps stay below a hundred; the cap keeps
+// the recursive trace's stack bounded on hostile files.
+constexpr int kMaxNodeDepth = 1024;
+
+const char* LumpName(int index);           // "entities", "planes", ...; "?" out of range
+int LumpElementSize(int index);            // 1, 20, 1, 12, 1, 24, 40, 20, 1, 8, 28, 2, 4, 4, 64; 0 out of range
+
+struct LumpEntry { int32_t offset; int32_t length; };
+struct Header { int32_t version; LumpEntry lumps[kLumpCount]; };
+
+// false with a one-line reason when the file is shorter than the header, is
+// not version 30, or a lump has a negative offset/length or runs past the end.
+// `error` may be null.
+bool ReadHeader(const uint8_t* data, size_t size, Header* out, std::string* error);
+
+using Vec3 = std::array<float, 3>;
+struct Plane { Vec3 normal; float dist; int32_t type; };
+struct Node { int32_t planenum; int16_t children[2]; int16_t mins[3]; int16_t maxs[3]; uint16_t firstface; uint16_t numfaces; };
+struct Leaf { int32_t contents; int32_t visofs; int16_t mins[3]; int16_t maxs[3]; uint16_t firstmarksurface; uint16_t nummarksurfaces; uint8_t ambient[4]; };
+struct Model { Vec3 mins; Vec3 maxs; Vec3 origin; int32_t headnode[4]; int32_t visleafs; int32_t firstface; int32_t numfaces; };
+struct Face { uint16_t planenum; uint16_t side; int32_t firstedge; uint16_t numedges; uint16_t texinfo; uint8_t styles[4]; int32_t lightofs; };
+struct Edge { uint16_t v[2]; };
+
+struct Geometry {
+  Header header;
+  std::vector<Plane> planes; std::vector<Vec3> vertexes; std::vector<Node> nodes; std::vector<Leaf> leafs;
+  std::vector<Model> models; std::vector<Face> faces; std::vector<Edge> edges; std::vector<int32_t> surfedges;
+  std::string entities;   // entity lump text up to its first NUL (or the whole lump when it has none)
+};
+
+// Decodes the header and the lumps above. Refuses (false + one-line reason) a
+// lump whose length is not a whole number of elements, a map without models,
+// any out-of-range index (node plane/child/faces, face plane/surfedges,
+// surfedge edge, edge vertex, model head node/faces), and a model node tree
+// that revisits a node or is deeper than kMaxNodeDepth. `out` is only written
+// on success. `error` may be null.
+bool LoadGeometry(const uint8_t* data, size_t size, Geometry* out, std::string* error);
+bool LoadGeometryFile(const std::string& path, Geometry* out, std::string* error);   // reads the file then LoadGeometry
+bool ReadMapFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+// Point-hull (hull 0) line trace through model 0 (the world). The line stops
+// where it first passes from a non-solid leaf into solid or sky; water, slime
+// and lava do not stop it. The end position is pulled 0.03125 units back to
+// the near side of the surface.
+// Broken references met on the way (hand-built or damaged geometry) read as
+// solid, and a walk that loops or runs too deep ends where it got to.
+struct TraceHit {
+  bool startSolid = false; bool allSolid = false;
+  float fraction = 1.0f;   // 1.0 when nothing was hit; 0 when allSolid
+  Vec3 endPos{};           // where the line stops (the start when allSolid)
+  Vec3 planeNormal{};      // normal of the surface hit, facing the start point; zero when nothing was hit
+};
+TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end);
+int PointContents(const Geometry& g, const Vec3& p);    // Contents of the point hull; solid when unreadable
+
+// Entity text: blocks of "key" "value" pairs in file order (duplicates kept, in order).
+struct EntityBlock {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::string Get(std::string_view key) const;   // first value for that key, "" when absent
+  bool Has(std::string_view key) const;
+};
+// Tolerates LF, CR and CRLF line ends, a missing final newline, values
+// containing braces, blank lines and NUL padding. Unterminated quotes or
+// blocks, a key without a value, or text outside a block end the parse; the
+// blocks complete by then are returned.
+std::vector<EntityBlock> ParseEntities(std::string_view text);
+
+// Parses "x y z" (as in "origin"); missing or unreadable numbers are 0.
+Vec3 ParseVec3(std::string_view text);
+
+// The map checksum: CRC-32 over the bytes of lumps 1..14 in index order
+// (every lump but the entities).
+bool MapChecksum(const uint8_t* data, size_t size, uint32_t* out, std::string* error);
+// Running CRC-32 (reflected, polynomial 0xEDB88320): start with 0xFFFFFFFF,
+// feed the pieces, xor the result with 0xFFFFFFFF.
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
+
+// The outline polygons (vertex positions, in order) of the faces of a model
+// (0 = world). A face with a broken edge reference is left out; an unknown
+// model gives none.
+std::vector<std::vector<Vec3>> FaceOutlines(const Geometry& g, int model);
+
+}  // namespace bsp
