@@ -40,7 +40,7 @@ static bool SyncToDisk(FILE *file) {
 #endif
 }
 
-static bool ReplaceFile(const char *from, const char *to) {
+static bool MoveOverTarget(const char *from, const char *to) {
 #if defined(_WIN32)
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
@@ -70,7 +70,7 @@ bool WriteMapFile(const char *path) {
   if (file == NULL) return false;
   bool written = WriteStore(file);
   if (fclose(file) != 0) written = false;
-  if (written && ReplaceFile(temporary, path)) return true;
+  if (written && MoveOverTarget(temporary, path)) return true;
   remove(temporary);
   return false;
 }

@@ -19,7 +19,9 @@ struct Vector {
 };
 
 #if defined(_WIN32)
-#define TS_EXPORT extern "C" __declspec(dllexport)
+// shell/tessary_mm.def alone exports: dllexport would add the decorated
+// GiveFnptrsToDll@8 beside the undecorated name the engine looks up.
+#define TS_EXPORT extern "C"
 #define TS_STDCALL __stdcall
 #else
 #define TS_EXPORT extern "C" __attribute__((visibility("default")))

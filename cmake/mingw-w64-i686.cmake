@@ -1,0 +1,14 @@
+# Cross build of the Windows 32-bit DLL with Debian's mingw-w64.
+# The win32 thread model needs no winpthread, which the plugin has no use for.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(TESSARY_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${TESSARY_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${TESSARY_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER ${TESSARY_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TESSARY_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

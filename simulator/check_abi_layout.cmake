@@ -1,0 +1,10 @@
+# Fails when abi_layout.h differs from what gen_abi_layout.py makes of the json now.
+execute_process(COMMAND ${PYTHON} ${GENERATOR} ${JSON} ${OUT} RESULT_VARIABLE generated)
+if(NOT generated EQUAL 0)
+  message(FATAL_ERROR "gen_abi_layout.py failed on ${JSON}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${HEADER} ${OUT} RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "${HEADER} is stale: rerun simulator/gen_abi_layout.py (see its header comment)")
+endif()
+message(STATUS "abi_layout.h matches ${JSON}")

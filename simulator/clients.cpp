@@ -1,0 +1,117 @@
+// Client slots 1..maxClients: connecting, leaving, bots, commands, and the
+// reconnection that follows every map load.
+#include <cstring>
+
+#include "simulator/dispatch.h"
+#include "simulator/engine.h"
+#include "simulator/fatal.h"
+#include "simulator/raw.h"
+
+namespace sim {
+namespace detail {
+namespace {
+
+constexpr int kRejectReasonSize = 128;
+
+void SetUpClientVars(State& st, int index, const std::string& name, bool fake) {
+  unsigned char* v = VarsAt(st, index);
+  Store<int32_t>(v, hlabi::entvars::classname, AllocEngineString(st, "player"));
+  Store<int32_t>(v, hlabi::entvars::netname, AllocEngineString(st, name.c_str()));
+  Store<int32_t>(v, hlabi::entvars::flags, hlabi::FL_CLIENT | (fake ? hlabi::FL_FAKECLIENT : 0));
+  Store<float>(v, hlabi::entvars::health, 100.0f);
+  Store<float>(v, hlabi::entvars::max_health, 100.0f);
+  StoreVec(v, hlabi::entvars::view_ofs, Vec3{0.0f, 0.0f, 17.0f});
+  LinkEdict(st, index);
+}
+
+void ReleaseSlot(State& st, int index) {
+  FreeEdict(st, index);
+  st.clients[static_cast<size_t>(index)] = ClientInfo();
+}
+
+}  // namespace
+
+// The engine hands the game the slot's edict; a refused client gets none.
+ConnectResult ConnectSlot(State& st, int index, const std::string& name, const std::string& address) {
+  ClearEdict(st, index);
+  Store<int32_t>(VarsAt(st, index), hlabi::entvars::netname, AllocEngineString(st, name.c_str()));
+  char reason[kRejectReasonSize] = {};
+  int admitted = DispatchGame<int, void*, const char*, const char*, char*>(
+      st, hlabi::dll::pfnClientConnect, index, EdictAt(st, index), name.c_str(), address.c_str(), reason);
+  ConnectResult result;
+  result.reason.assign(reason, strnlen(reason, sizeof reason));
+  if (admitted == 0) {
+    ReleaseSlot(st, index);
+    return result;
+  }
+  result.admitted = true;
+  result.index = index;
+  st.clients[static_cast<size_t>(index)] = ClientInfo{true, false, name, address};
+  SetUpClientVars(st, index, name, false);
+  DispatchGame<void, void*>(st, hlabi::dll::pfnClientPutInServer, index, EdictAt(st, index));
+  return result;
+}
+
+ConnectResult Connect(State& st, const std::string& name, const std::string& address) {
+  for (int i = 1; i <= st.options.maxClients; ++i) {
+    if (!st.clients[static_cast<size_t>(i)].connected) return ConnectSlot(st, i, name, address);
+  }
+  ConnectResult full;
+  full.reason = "Server is full.\n";
+  return full;
+}
+
+// No ClientDisconnect first: the engine inactivated the clients at the map
+// change, and it only disconnects clients that are still active.
+void ReconnectClients(State& st) {
+  for (int i = 1; i <= st.options.maxClients; ++i) {
+    ClientInfo c = st.clients[static_cast<size_t>(i)];
+    if (!c.connected || c.fake) continue;
+    ConnectResult r = ConnectSlot(st, i, c.name, c.address);
+    if (!r.admitted) st.engineNotes.push_back("Dropped " + c.name + " from server\nReason:  " + r.reason);
+  }
+}
+
+// Bots do not come back over a map change: the engine drops them while they are active.
+void DropFakeClients(State& st) {
+  for (int i = 1; i <= st.options.maxClients; ++i) {
+    if (!st.clients[static_cast<size_t>(i)].connected || !st.clients[static_cast<size_t>(i)].fake) continue;
+    DispatchGame<void, void*>(st, hlabi::dll::pfnClientDisconnect, i, EdictAt(st, i));
+    ReleaseSlot(st, i);
+  }
+}
+
+void Disconnect(State& st, int index) {
+  if (index < 1 || index > st.options.maxClients || !st.clients[static_cast<size_t>(index)].connected) {
+    Fatal("Disconnect: client %d is not connected", index);
+  }
+  DispatchGame<void, void*>(st, hlabi::dll::pfnClientDisconnect, index, EdictAt(st, index));
+  ReleaseSlot(st, index);
+}
+
+int CreateBot(State& st, const std::string& name) {
+  using Fn = void* (*)(const char*);
+  void* e = reinterpret_cast<Fn>(st.engineTable[hlabi::eng::pfnCreateFakeClient])(name.c_str());
+  if (e == nullptr) return -1;
+  int index = EdictIndex(st, e);
+  if (index < 1 || index > st.options.maxClients) Fatal("CreateFakeClient returned %p, not a client edict", e);
+  return index;
+}
+
+bool RunClientCommand(State& st, int index, const std::vector<std::string>& words) {
+  if (index < 1 || index > st.options.maxClients || !st.clients[static_cast<size_t>(index)].connected) {
+    Fatal("ClientCommand: client %d is not connected", index);
+  }
+  st.argv = words;
+  st.args.clear();
+  for (size_t i = 1; i < words.size(); ++i) st.args += (i > 1 ? " " : "") + words[i];
+  st.inCommand = true;
+  DispatchGame<void, void*>(st, hlabi::dll::pfnClientCommand, index, EdictAt(st, index));
+  st.inCommand = false;
+  st.argv.clear();
+  st.args.clear();
+  return st.hookOutcomes.back().originalRan;
+}
+
+}  // namespace detail
+}  // namespace sim

@@ -1,0 +1,102 @@
+// The engine's edict array: one contiguous block, index 0 the world,
+// 1..maxClients the clients, the rest for entities.
+#include <cstdlib>
+#include <cstring>
+
+#include "simulator/engine.h"
+#include "simulator/fatal.h"
+#include "simulator/raw.h"
+
+namespace sim {
+namespace detail {
+
+void CreateEdictPool(State& st) {
+  st.maxEdicts = st.options.maxEdicts;
+  st.edicts = static_cast<unsigned char*>(calloc(static_cast<size_t>(st.maxEdicts), hlabi::edict::kSize));
+  for (int i = 0; i < st.maxEdicts; ++i) Store<int32_t>(EdictAt(st, i), hlabi::edict::free, 1);
+  st.numEdicts = st.options.maxClients + 1;
+  st.seenStrings.assign(static_cast<size_t>(st.maxEdicts) * kStringFieldCount, 0);
+}
+
+void DestroyEdictPool(State& st) {
+  free(st.edicts);
+  st.edicts = nullptr;
+}
+
+unsigned char* EdictAt(const State& st, int index) {
+  return st.edicts + static_cast<size_t>(index) * hlabi::edict::kSize;
+}
+
+unsigned char* VarsAt(const State& st, int index) { return EdictAt(st, index) + hlabi::edict::v; }
+
+int EdictIndex(const State& st, const void* edict) {
+  uintptr_t p = reinterpret_cast<uintptr_t>(edict);
+  uintptr_t base = reinterpret_cast<uintptr_t>(st.edicts);
+  if (edict == nullptr || p < base) return -1;
+  uintptr_t offset = p - base;
+  if (offset % hlabi::edict::kSize != 0) return -1;
+  uintptr_t index = offset / hlabi::edict::kSize;
+  if (index >= static_cast<uintptr_t>(st.maxEdicts)) return -1;
+  return static_cast<int>(index);
+}
+
+bool EdictInUse(const State& st, int index) {
+  return index >= 0 && index < st.maxEdicts && Load<int32_t>(EdictAt(st, index), hlabi::edict::free) == 0;
+}
+
+void ClearEdict(State& st, int index) {
+  unsigned char* e = EdictAt(st, index);
+  int32_t serial = Load<int32_t>(e, hlabi::edict::serialnumber);
+  memset(e, 0, hlabi::edict::kSize);
+  Store<int32_t>(e, hlabi::edict::serialnumber, serial + 1);
+  StorePtr(VarsAt(st, index), hlabi::entvars::pContainingEntity, e);
+  for (int f = 0; f < kStringFieldCount; ++f) st.seenStrings[static_cast<size_t>(index) * kStringFieldCount + f] = 0;
+  st.keyValues.erase(index);   // what the game was told belonged to the slot's last entity
+  UpdateEdictCount(st);
+}
+
+int AllocEdict(State& st) {
+  for (int i = st.options.maxClients + 1; i < st.maxEdicts; ++i) {
+    if (!EdictInUse(st, i)) {
+      ClearEdict(st, i);
+      return i;
+    }
+  }
+  Fatal("ED_Alloc: no free edicts (all %d in use)", st.maxEdicts);
+}
+
+void FreeEdict(State& st, int index) {
+  unsigned char* e = EdictAt(st, index);
+  memset(e + hlabi::edict::v, 0, hlabi::entvars::kSize);
+  Store<int32_t>(e, hlabi::edict::free, 1);
+  Store<float>(e, hlabi::edict::freetime, Load<float>(st.globals, hlabi::globals::time));
+  UpdateEdictCount(st);
+}
+
+void LinkEdict(State& st, int index) {
+  unsigned char* v = VarsAt(st, index);
+  Vec3 origin = LoadVec(v, hlabi::entvars::origin);
+  Vec3 mins = LoadVec(v, hlabi::entvars::mins);
+  Vec3 maxs = LoadVec(v, hlabi::entvars::maxs);
+  Vec3 absmin, absmax;
+  for (int i = 0; i < 3; ++i) {
+    absmin[i] = origin[i] + mins[i];
+    absmax[i] = origin[i] + maxs[i];
+  }
+  StoreVec(v, hlabi::entvars::absmin, absmin);
+  StoreVec(v, hlabi::entvars::absmax, absmax);
+}
+
+void UpdateEdictCount(State& st) {
+  int count = st.options.maxClients + 1;
+  for (int i = st.maxEdicts - 1; i >= count; --i) {
+    if (EdictInUse(st, i)) {
+      count = i + 1;
+      break;
+    }
+  }
+  st.numEdicts = count;
+}
+
+}  // namespace detail
+}  // namespace sim

@@ -1,0 +1,89 @@
+// Internal services of the simulated engine shared by its source files.
+#ifndef TESSARY_SIMULATOR_ENGINE_H
+#define TESSARY_SIMULATOR_ENGINE_H
+
+#include <cstdint>
+#include <string>
+
+#include "simulator/state.h"
+
+namespace sim {
+namespace detail {
+
+// Engine constants that the layout sheet does not carry.
+constexpr int kSolidNot = 0;
+constexpr int kSolidBsp = 4;
+constexpr int kMoveTypePush = 7;
+constexpr int kMaxUserMessageData = 192;
+constexpr int kFirstUserMessage = 64;
+constexpr int kMaxPath = 260;
+
+// Edict pool (edict_pool.cpp).
+void CreateEdictPool(State& st);
+void DestroyEdictPool(State& st);
+unsigned char* EdictAt(const State& st, int index);
+unsigned char* VarsAt(const State& st, int index);
+int EdictIndex(const State& st, const void* edict);   // -1 outside the pool or misaligned
+bool EdictInUse(const State& st, int index);
+void ClearEdict(State& st, int index);   // zeroed and in use
+int AllocEdict(State& st);               // lowest free slot above the clients
+void FreeEdict(State& st, int index);
+void LinkEdict(State& st, int index);    // absmin/absmax from origin and bounds
+void UpdateEdictCount(State& st);
+
+// Engine strings (string_pool.cpp).
+void CreateStringPool(State& st);
+void DestroyStringPool(State& st);
+int32_t AllocEngineString(State& st, const char* text);
+const char* ResolveString(const State& st, int32_t value);
+bool InStringPool(const State& st, uintptr_t address);
+// The original engine's pointer - pStringBase, when it fits a string_t.
+bool PointerToString(const State& st, const char* text, int32_t* out);
+void RecordEngineString(State& st, const std::string& where, const char* text);
+// Records strings the plugin left in entvars that do not live in the pool.
+void ScanEntityStrings(State& st, const char* when);
+extern const size_t kStringFields[];
+extern const char* const kStringFieldNames[];
+extern const int kStringFieldCount;
+
+// Engine function table (engine_table.cpp) and the services behind it.
+void BuildEngineTable(State& st);
+int PrecacheModel(State& st, const char* name);
+void SetModel(State& st, int edict, const char* model);
+int RegisterUserMessage(State& st, const char* name, int size);
+const UserMessage* FindUserMessage(const State& st, int id);
+void* CreateFakeClientOwn(State& st, const char* netname);
+
+// Host utility table (mutil.cpp) and game library (game_library.cpp).
+void BuildMutilTable(State& st);
+void BuildGameLibrary(State& st);
+void RecordGameCall(State& st, const char* function, int edict, std::vector<std::string> args = {});
+
+// The plugin's loaded hooks are live.
+bool PluginActive(const State& st);
+
+// meta_globals_t::mres.
+int GetMres(const State& st);
+void SetMres(State& st, int mres);
+
+// Cvars (engine_console.cpp).
+Cvar* FindCvar(State& st, const std::string& name);
+
+// Loading maps (map_loader.cpp) and the client slots (clients.cpp).
+void LoadMap(State& st, const std::string& name);
+ConnectResult ConnectSlot(State& st, int index, const std::string& name, const std::string& address);
+ConnectResult Connect(State& st, const std::string& name, const std::string& address);
+void ReconnectClients(State& st);
+void DropFakeClients(State& st);
+void Disconnect(State& st, int index);
+int CreateBot(State& st, const std::string& name);
+bool RunClientCommand(State& st, int index, const std::vector<std::string>& words);
+
+// Frames (frames.cpp).
+void RunFrame(State& st, float dt);
+void RunServerCommands(State& st);
+
+}  // namespace detail
+}  // namespace sim
+
+#endif

@@ -1,0 +1,66 @@
+// pfnTraceLine: the point hull of the loaded map's world model, unless the
+// test queued fixed results, which win while any is left.
+#include <cstring>
+
+#include "simulator/engine.h"
+#include "simulator/raw.h"
+
+namespace sim {
+namespace detail {
+namespace {
+
+float Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void FillResult(State& st, void* out, const TraceCall& t, bool startSolid, bool allSolid, bool hitWorld) {
+  memset(out, 0, hlabi::trace::kSize);
+  Store<int32_t>(out, hlabi::trace::fAllSolid, allSolid ? 1 : 0);
+  Store<int32_t>(out, hlabi::trace::fStartSolid, startSolid ? 1 : 0);
+  Store<int32_t>(out, hlabi::trace::fInOpen, startSolid ? 0 : 1);
+  Store<float>(out, hlabi::trace::flFraction, t.fraction);
+  StoreVec(out, hlabi::trace::vecEndPos, t.endPos);
+  StoreVec(out, hlabi::trace::vecPlaneNormal, t.planeNormal);
+  Store<float>(out, hlabi::trace::flPlaneDist, Dot(t.planeNormal, t.endPos));
+  StorePtr(out, hlabi::trace::pHit, hitWorld ? EdictAt(st, 0) : nullptr);
+}
+
+void EngineTraceLine(const float* v1, const float* v2, int noMonsters, void* skip, void* out) {
+  State& st = Current();
+  TraceCall t;
+  t.start = Vec3{v1[0], v1[1], v1[2]};
+  t.end = Vec3{v2[0], v2[1], v2[2]};
+  t.noMonsters = noMonsters;
+  t.skip = skip != nullptr ? EdictIndex(st, skip) : -1;
+  bool startSolid = false, allSolid = false, hitWorld = false;
+  if (!st.traceScript.empty()) {
+    TraceScript s = st.traceScript.front();
+    st.traceScript.pop_front();
+    t.scripted = true;
+    t.fraction = s.fraction;
+    t.endPos = s.endPos;
+    t.planeNormal = s.planeNormal;
+    startSolid = s.startSolid;
+    allSolid = s.allSolid;
+    hitWorld = s.hitWorld && s.fraction < 1.0f;
+  } else if (st.haveGeometry) {
+    bsp::TraceHit hit = bsp::TraceLine(st.geometry, t.start, t.end);
+    t.fraction = hit.fraction;
+    t.endPos = hit.endPos;
+    t.planeNormal = hit.planeNormal;
+    startSolid = hit.startSolid;
+    allSolid = hit.allSolid;
+    hitWorld = hit.fraction < 1.0f || hit.startSolid;
+  } else {
+    t.endPos = t.end;
+  }
+  st.traces.push_back(t);
+  FillResult(st, out, t, startSolid, allSolid, hitWorld);
+}
+
+}  // namespace
+
+void InstallTraceFunctions(void** table) {
+  table[hlabi::eng::pfnTraceLine] = reinterpret_cast<void*>(&EngineTraceLine);
+}
+
+}  // namespace detail
+}  // namespace sim

@@ -1,0 +1,45 @@
+// The simulated Counter-Strike game library: its DLL_FUNCTIONS record what
+// reaches them. At world spawn it precaches the CS player models and
+// registers its user messages through the engine, like the real one.
+#ifndef TESSARY_SIMULATOR_GAME_LIBRARY_H
+#define TESSARY_SIMULATOR_GAME_LIBRARY_H
+
+#include <string>
+#include <vector>
+
+#include "simulator/records.h"
+
+namespace sim {
+
+namespace detail { struct State; }
+
+// The models the game precaches at every world spawn.
+extern const char* const kPlayerModels[9];
+
+class GameLibrary {
+ public:
+  explicit GameLibrary(detail::State* state) : state_(state) {}
+
+  const std::vector<GameCall>& Calls() const;
+  std::vector<GameCall> Calls(const std::string& function) const;
+  size_t CallCount(const std::string& function) const;
+  // Key/values the game's KeyValue received for that entity, in order.
+  std::vector<KeyValueRecord> KeyValues(int edict) const;
+  std::string KeyValue(int edict, const std::string& key) const;   // last value, "" if none
+  void ClearCalls();
+
+  // Entity classes the game has no code for: pfnCreateNamedEntity returns
+  // null for them and map entities of that class are dropped.
+  void ForgetClass(const std::string& classname);
+  void KnowClass(const std::string& classname);
+
+  // User message ids the game got from the engine ("SayText", ...); 0 if none.
+  int MessageId(const std::string& name) const;
+
+ private:
+  detail::State* state_;
+};
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,211 @@
+// Loading a map the way the engine does: end the running one, spawn the
+// world and every entity of the map's entity text through the hooks,
+// activate, then let the clients connect again.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "simulator/dispatch.h"
+#include "simulator/engine.h"
+#include "simulator/fatal.h"
+#include "simulator/plugin_host.h"
+#include "simulator/raw.h"
+
+namespace sim {
+namespace detail {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The engine rewrites "angle" into "angles" before the game sees it.
+std::pair<std::string, std::string> EngineKey(const std::pair<std::string, std::string>& kv) {
+  if (kv.first != "angle") return kv;
+  float yaw = static_cast<float>(atof(kv.second.c_str()));
+  char angles[64];
+  if (yaw == -1.0f) {
+    snprintf(angles, sizeof angles, "-90 0 0");
+  } else if (yaw == -2.0f) {
+    snprintf(angles, sizeof angles, "90 0 0");
+  } else {
+    snprintf(angles, sizeof angles, "0 %f 0", yaw);
+  }
+  return {"angles", angles};
+}
+
+void DispatchKeyValue(State& st, int index, const std::string& className, const std::string& key,
+                      const std::string& value) {
+  std::vector<char> cls(className.begin(), className.end()), k(key.begin(), key.end()), v(value.begin(), value.end());
+  cls.push_back('\0');
+  k.push_back('\0');
+  v.push_back('\0');
+  unsigned char kvd[hlabi::keyvalue::kSize] = {};
+  StorePtr(kvd, hlabi::keyvalue::szClassName, cls.data());
+  StorePtr(kvd, hlabi::keyvalue::szKeyName, k.data());
+  StorePtr(kvd, hlabi::keyvalue::szValue, v.data());
+  Store<int32_t>(kvd, hlabi::keyvalue::fHandled, 0);
+  DispatchGame<void, void*, void*>(st, hlabi::dll::pfnKeyValue, index, EdictAt(st, index), kvd);
+}
+
+// The entvars fields the game fills from the common keys.
+void ApplyKey(State& st, int index, const std::string& key, const std::string& value) {
+  static const struct { const char* key; size_t offset; } kStrings[] = {
+      {"model", hlabi::entvars::model},     {"targetname", hlabi::entvars::targetname},
+      {"target", hlabi::entvars::target},   {"message", hlabi::entvars::message},
+      {"netname", hlabi::entvars::netname}, {"globalname", hlabi::entvars::globalname},
+  };
+  static const struct { const char* key; size_t offset; } kVectors[] = {
+      {"origin", hlabi::entvars::origin}, {"angles", hlabi::entvars::angles}, {"rendercolor", hlabi::entvars::rendercolor}};
+  static const struct { const char* key; size_t offset; } kInts[] = {
+      {"spawnflags", hlabi::entvars::spawnflags}, {"rendermode", hlabi::entvars::rendermode},
+      {"renderfx", hlabi::entvars::renderfx},     {"skin", hlabi::entvars::skin},
+      {"body", hlabi::entvars::body}};
+  static const struct { const char* key; size_t offset; } kFloats[] = {
+      {"renderamt", hlabi::entvars::renderamt}, {"scale", hlabi::entvars::scale}, {"health", hlabi::entvars::health}};
+  unsigned char* v = VarsAt(st, index);
+  for (const auto& f : kStrings) {
+    if (key == f.key) Store<int32_t>(v, f.offset, AllocEngineString(st, value.c_str()));
+  }
+  for (const auto& f : kVectors) {
+    if (key == f.key) StoreVec(v, f.offset, bsp::ParseVec3(value));
+  }
+  for (const auto& f : kInts) {
+    if (key == f.key) Store<int32_t>(v, f.offset, atoi(value.c_str()));
+  }
+  for (const auto& f : kFloats) {
+    if (key == f.key) Store<float>(v, f.offset, static_cast<float>(atof(value.c_str())));
+  }
+}
+
+int PrecacheIndex(const State& st, const std::string& name) {
+  for (size_t i = 1; i < st.precache.size(); ++i) {
+    if (st.precache[i].name == name) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void SetBrushBounds(State& st, int index, const std::string& model) {
+  long n = strtol(model.c_str() + 1, nullptr, 10);
+  if (n < 0 || static_cast<size_t>(n) >= st.geometry.models.size()) return;
+  const bsp::Model& m = st.geometry.models[static_cast<size_t>(n)];
+  unsigned char* v = VarsAt(st, index);
+  StoreVec(v, hlabi::entvars::mins, m.mins);
+  StoreVec(v, hlabi::entvars::maxs, m.maxs);
+  StoreVec(v, hlabi::entvars::size, Vec3{m.maxs[0] - m.mins[0], m.maxs[1] - m.mins[1], m.maxs[2] - m.mins[2]});
+  Store<int32_t>(v, hlabi::entvars::modelindex, PrecacheIndex(st, model));
+  Store<int32_t>(v, hlabi::entvars::solid, kSolidBsp);
+  Store<int32_t>(v, hlabi::entvars::movetype, kMoveTypePush);
+}
+
+void SpawnOrFree(State& st, int index) {
+  int result = DispatchGame<int, void*>(st, hlabi::dll::pfnSpawn, index, EdictAt(st, index));
+  int flags = Load<int32_t>(VarsAt(st, index), hlabi::entvars::flags);
+  if (result < 0 || (flags & hlabi::FL_KILLME) != 0) FreeEdict(st, index);
+}
+
+void SpawnWorld(State& st, const Pairs& pairs) {
+  ClearEdict(st, 0);
+  unsigned char* v = VarsAt(st, 0);
+  std::string model = "maps/" + st.mapName + ".bsp";
+  Store<int32_t>(v, hlabi::entvars::classname, AllocEngineString(st, "worldspawn"));
+  Store<int32_t>(v, hlabi::entvars::model, AllocEngineString(st, model.c_str()));
+  Store<int32_t>(v, hlabi::entvars::modelindex, 1);
+  Store<int32_t>(v, hlabi::entvars::solid, kSolidBsp);
+  Store<int32_t>(v, hlabi::entvars::movetype, kMoveTypePush);
+  if (!st.geometry.models.empty()) {
+    StoreVec(v, hlabi::entvars::mins, st.geometry.models[0].mins);
+    StoreVec(v, hlabi::entvars::maxs, st.geometry.models[0].maxs);
+  }
+  LinkEdict(st, 0);
+  for (const auto& kv : pairs) {
+    auto key = EngineKey(kv);
+    DispatchKeyValue(st, 0, "worldspawn", key.first, key.second);
+  }
+  DispatchGame<int, void*>(st, hlabi::dll::pfnSpawn, 0, EdictAt(st, 0));
+}
+
+void SpawnEntity(State& st, const bsp::EntityBlock& block) {
+  std::string cls = block.Get("classname");
+  if (cls.empty()) {
+    st.engineNotes.push_back("ED_LoadFromFile: entity without a classname dropped");
+    return;
+  }
+  if (st.unknownClasses.count(cls) != 0) {
+    st.engineNotes.push_back("Can't init " + cls);
+    return;
+  }
+  int index = AllocEdict(st);
+  Store<int32_t>(VarsAt(st, index), hlabi::entvars::classname, AllocEngineString(st, cls.c_str()));
+  for (const auto& kv : block.pairs) {
+    auto key = EngineKey(kv);
+    DispatchKeyValue(st, index, cls, key.first, key.second);
+    if (key.first != "classname") ApplyKey(st, index, key.first, key.second);
+  }
+  std::string model = block.Get("model");
+  if (!model.empty() && model[0] == '*') SetBrushBounds(st, index, model);
+  LinkEdict(st, index);
+  SpawnOrFree(st, index);
+}
+
+void ResetPrecache(State& st) {
+  st.precache.clear();
+  st.precache.push_back(Precache{"", 0});
+  st.precache.push_back(Precache{"maps/" + st.mapName + ".bsp", 0});
+  for (size_t i = 1; i < st.geometry.models.size(); ++i) st.precache.push_back(Precache{"*" + std::to_string(i), 0});
+}
+
+// The host refreshes its plugin list after the game's ServerDeactivate and
+// unloads a plugin the list no longer names, before the old map's entities go.
+void UnloadPluginAtMapChange(State& st) {
+  if (st.unloadAtMapChange < 0 || !PluginActive(st)) return;
+  PluginHost host(&st);
+  st.unloadAtMapChangeResult = host.Detach(hlabi::PT_CHANGELEVEL, st.unloadAtMapChange);
+  st.unloadAtMapChange = -1;
+  if (st.unloadAtMapChangeResult == 1) host.Close();
+}
+
+void EndRunningMap(State& st) {
+  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
+  UnloadPluginAtMapChange(st);
+  DropFakeClients(st);
+  FreeEdict(st, 0);
+  for (int i = st.options.maxClients + 1; i < st.maxEdicts; ++i) {
+    if (EdictInUse(st, i)) FreeEdict(st, i);
+  }
+  st.mapRunning = false;
+}
+
+}  // namespace
+
+void LoadMap(State& st, const std::string& name) {
+  std::string path = st.gameDirAbs + "/maps/" + name + ".bsp";
+  bsp::Geometry geometry;
+  std::string error;
+  if (!bsp::LoadGeometryFile(path, &geometry, &error)) Fatal("map '%s' cannot be loaded: %s", name.c_str(), error.c_str());
+  if (!st.gameInitDone) {
+    st.gameInitDone = true;
+    DispatchGame<void>(st, hlabi::dll::pfnGameInit, -1);
+  }
+  if (st.mapRunning) EndRunningMap(st);
+
+  st.geometry = std::move(geometry);
+  st.haveGeometry = true;
+  st.mapName = name;
+  ResetPrecache(st);
+  Store<int32_t>(st.globals, hlabi::globals::mapname, AllocEngineString(st, name.c_str()));
+  Store<float>(st.globals, hlabi::globals::time, 1.0f);
+  Store<float>(st.globals, hlabi::globals::frametime, 0.0f);
+  st.mapRunning = true;
+  st.loading = true;
+
+  std::vector<bsp::EntityBlock> blocks = bsp::ParseEntities(st.geometry.entities);
+  SpawnWorld(st, blocks.empty() ? Pairs() : blocks[0].pairs);
+  for (size_t i = 1; i < blocks.size(); ++i) SpawnEntity(st, blocks[i]);
+  st.loading = false;
+
+  DispatchGame<void, void*, int, int>(st, hlabi::dll::pfnServerActivate, 0, EdictAt(st, 0), st.numEdicts,
+                                      st.options.maxClients);
+  ReconnectClients(st);
+}
+
+}  // namespace detail
+}  // namespace sim

@@ -1,0 +1,51 @@
+#include "simulator/message_log.h"
+
+#include "simulator/state.h"
+
+namespace sim {
+
+const std::vector<NetMessage>& MessageLog::All() const { return state_->messages; }
+
+std::vector<NetMessage> MessageLog::UserMessages(const std::string& name, int recipient) const {
+  std::vector<NetMessage> out;
+  for (const NetMessage& m : state_->messages) {
+    if (m.type >= 64 && m.name == name && (recipient < 0 || m.recipient == recipient)) out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<NetMessage> MessageLog::TempEntities(int teType, int recipient) const {
+  std::vector<NetMessage> out;
+  for (const NetMessage& m : state_->messages) {
+    if (m.type != hlabi::SVC_TEMPENTITY || (recipient >= 0 && m.recipient != recipient)) continue;
+    if (teType >= 0 && (m.fields.empty() || m.fields[0].i != teType)) continue;
+    out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<NetMessage> MessageLog::NotTo(int recipient) const {
+  std::vector<NetMessage> out;
+  for (const NetMessage& m : state_->messages) {
+    if (m.recipient != recipient) out.push_back(m);
+  }
+  return out;
+}
+
+void MessageLog::Clear() { state_->messages.clear(); }
+
+std::vector<ShownMenu> JoinMenus(const std::vector<NetMessage>& messages) {
+  std::vector<ShownMenu> out;
+  bool continuing = false;
+  for (const NetMessage& m : messages) {
+    if (m.fields.size() < 4) continue;
+    if (!continuing || out.empty() || out.back().recipient != m.recipient) {
+      out.push_back(ShownMenu{m.recipient, m.fields[0].i, m.fields[1].i, ""});
+    }
+    out.back().text += m.fields[3].s;
+    continuing = m.fields[2].i != 0;
+  }
+  return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,223 @@
+// The simulated Half-Life engine, Counter-Strike game library and Metamod
+// host that the tests run the built plugin in.
+//
+//   sim::Server s;                              // temp game root with cstrike/ and the player models
+//   ASSERT_TRUE(s.LoadPlugin(TESSARY_PLUGIN_PATH)) << s.Host().Error();
+//   s.AddMapFile(std::string(TESSARY_BUNDLED_MAPS) + "/tessary_box.bsp");
+//   s.LoadMap("tessary_box");
+//   sim::ConnectResult admin = s.Connect("host", "loopback");
+//   s.SetView(admin.index, {0, 0, 36}, {0, 90, 0});
+//   s.RunFrame(0.1f);
+//   auto menus = s.Messages().UserMessages("ShowMenu", admin.index);
+//   s.ClientCommand(admin.index, {"menuselect", "3"});
+//
+// One Server exists at a time: the engine functions handed to the plugin are
+// plain C functions and find the server through a global. While it exists
+// the process's current directory is the server's game root.
+//
+// Engine misuse that stops the real engine (see fatal.h) prints the reason
+// and aborts the test program; check such cases with EXPECT_DEATH.
+#ifndef TESSARY_SIMULATOR_SIM_H
+#define TESSARY_SIMULATOR_SIM_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulator/abi_layout.h"
+#include "simulator/entity.h"
+#include "simulator/fatal.h"
+#include "simulator/game_library.h"
+#include "simulator/message_log.h"
+#include "simulator/plugin_host.h"
+#include "simulator/records.h"
+
+namespace sim {
+
+namespace detail { struct State; }
+
+// How pfnGetGameDir reports the game directory.
+enum class GameDirForm {
+  Name,              // "cstrike" (what current engines do)
+  NameWithSlash,     // "cstrike/"
+  FullPath,          // "/tmp/tessary-sim-XXXXXX/cstrike"
+  FullPathWithSlash, // "/tmp/tessary-sim-XXXXXX/cstrike/"
+  FullPathBackslash, // "/tmp/tessary-sim-XXXXXX\cstrike\" (engines that mix separators)
+};
+
+struct ServerOptions {
+  std::string gameDir = "cstrike";   // name of the game directory under the root
+  GameDirForm gameDirForm = GameDirForm::Name;
+  std::string gameDirReport;         // when set, pfnGetGameDir writes exactly this
+  int maxClients = 32;
+  int maxEdicts = 900;
+  bool playerModels = true;          // put dummy CS player models into the game directory
+  bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
+  bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
+};
+
+struct ConnectResult {
+  bool admitted = false;
+  int index = -1;          // client edict index when admitted
+  std::string reason;      // the reject reason buffer; meaningful only when refused
+};
+
+// A client slot as the engine sees it.
+struct ClientInfo {
+  bool connected = false;
+  bool fake = false;
+  std::string name;
+  std::string address;
+};
+
+class Server {
+ public:
+  explicit Server(ServerOptions options = ServerOptions());
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // The server that exists now, or nullptr.
+  static Server* Current();
+
+  // --- game directory --------------------------------------------------
+  const std::string& Root() const;      // the temp root (the current directory)
+  std::string GameDirPath() const;      // absolute path of <root>/<gamedir>
+  void AddMapFile(const std::string& sourcePath);                 // copied to <gamedir>/maps/
+  void AddMapBytes(const std::string& mapName, const Bytes& bytes);  // <gamedir>/maps/<mapName>.bsp
+  void AddGameFile(const std::string& relativePath, const Bytes& bytes);  // under <gamedir>
+  void RemoveGameFile(const std::string& relativePath);
+  // From now on pfnLoadFileForMe hands out these bytes for that game path
+  // (e.g. "maps/x.bsp"), whatever the file holds: a map file damaged or
+  // replaced on disk after the engine itself read the map.
+  void SetLoaderBytes(const std::string& relativePath, const Bytes& bytes);
+  void ClearLoaderBytes(const std::string& relativePath);
+  bool GameFileExists(const std::string& relativePath) const;
+  Bytes ReadGameFile(const std::string& relativePath) const;     // empty when missing
+  // Files relative to the root (the current directory), e.g. "tessary_mm-cur.txt".
+  bool RootFileExists(const std::string& relativePath) const;
+  Bytes ReadRootFile(const std::string& relativePath) const;
+  std::string ReadRootText(const std::string& relativePath) const;
+
+  // --- plugin host -----------------------------------------------------
+  // Runs the host's whole load sequence (see PluginHost::LoadAll), then the
+  // game's GameInit through the hooks. False with Host().Error() on failure.
+  bool LoadPlugin(const std::string& path, const PluginLoadOptions& options = PluginLoadOptions());
+  // Meta_Detach then dlclose when it agrees. False when the plugin refused.
+  bool UnloadPlugin(int loadtime = hlabi::PT_ANYTIME, int reason = hlabi::PNL_COMMAND);
+  PluginHost& Host();
+  // The host's plugin list stops naming the plugin: it is unloaded at the
+  // next map change (Meta_Detach at PT_CHANGELEVEL, then dlclose when it
+  // agrees), after the game's ServerDeactivate and before the old map's
+  // entities are freed. The answer is UnloadAtMapChangeResult() (-1: not yet).
+  void UnloadAtMapChange(int reason = hlabi::PNL_INI_DELETED);
+  int UnloadAtMapChangeResult() const;
+  // Strings the engine still holds that point into the unloaded plugin's
+  // address range: the precache list, the map name and the string fields of
+  // live entities. Empty when none does (or when no plugin was ever opened).
+  // What was handed over earlier is in EngineStrings() and SetModelCalls().
+  std::vector<EngineString> StringsIntoUnloadedPlugin() const;
+
+  // --- the engine's tables, for tests that call the engine directly ------
+  void* const* EngineTable() const;     // 158 slots, as handed to GiveFnptrsToDll
+  void* Globals() const;                // globalvars_t bytes
+  void* const* MutilTable() const;      // 18 slots
+  void* const* GameDllTable() const;    // the game library's 50 DLL_FUNCTIONS slots
+  void* MetaGlobals() const;            // meta_globals_t bytes
+
+  // --- map lifecycle ---------------------------------------------------
+  // Loads <gamedir>/maps/<name>.bsp: deactivates a running map, spawns the
+  // world and the map's entities through the hooks, activates, and connects
+  // every client again.
+  void LoadMap(const std::string& name);
+  bool MapRunning() const;
+  const std::string& MapName() const;
+  bool Loading() const;                 // world and entity spawns before activation
+
+  // --- clients ---------------------------------------------------------
+  ConnectResult Connect(const std::string& name, const std::string& address);
+  void Disconnect(int client);
+  // Through the plugin's pfnCreateFakeClient hook when it has one; -1 when no bot came back.
+  int CreateBot(const std::string& name);
+  // Sets Cmd_Argv/Argc/Args for the duration and dispatches ClientCommand.
+  // Returns true when the game library's own handler ran.
+  bool ClientCommand(int client, const std::vector<std::string>& words);
+  ClientInfo Client(int client) const;
+  int MaxClients() const;
+
+  // Setters for a client (or any entity) the test drives.
+  void SetView(int edict, const Vec3& origin, const Vec3& angles);  // origin, angles and v_angle
+  void SetOrigin(int edict, const Vec3& origin);
+  void SetAngles(int edict, const Vec3& angles);
+  void SetViewAngles(int edict, const Vec3& vAngle);
+  void SetFlags(int edict, int flags);
+  void SetEffects(int edict, int effects);
+  void SetHealth(int edict, float health);
+
+  // --- frames and time -------------------------------------------------
+  // time += dt, StartFrame, queued server commands, then FL_KILLME entities are freed.
+  void RunFrame(float dt);
+  void SetTime(float time);
+  float Time() const;
+  // Runs the queued server commands now ("restart" reloads the current map).
+  void ExecuteServerCommands();
+
+  // --- entities --------------------------------------------------------
+  Entity Ent(int index) const;
+  Entity World() const { return Ent(0); }
+  int EdictCount() const;                    // highest index in use + 1
+  int MaxEdicts() const;
+  std::vector<int> LiveEntities() const;     // not free, world and clients included
+  std::vector<int> FindByClass(const std::string& classname) const;
+  int IndexOf(const void* edict) const;      // -1 when not an edict of the pool
+  void* EdictPointer(int index) const;
+  // Engine strings: the pool behind pStringBase.
+  std::string String(int32_t value) const;
+  int32_t AllocString(const std::string& text);
+  bool InStringPool(uintptr_t address) const;
+
+  // --- console variables -----------------------------------------------
+  std::string Cvar(const std::string& name) const;   // "" when unknown
+  float CvarFloat(const std::string& name) const;
+  void SetCvar(const std::string& name, const std::string& value);  // creates engine cvars too
+  std::vector<CvarRecord> CvarRegistrations() const;  // pfnCVarRegister calls, in order
+
+  // --- line traces -----------------------------------------------------
+  void QueueTrace(const TraceScript& result);   // the next pfnTraceLine returns this
+  size_t QueuedTraces() const;
+  const std::vector<TraceCall>& Traces() const;
+
+  // --- recorders -------------------------------------------------------
+  MessageLog& Messages();
+  const std::vector<std::string>& ServerPrints() const;
+  std::string ServerPrintText() const;                  // all prints joined
+  std::vector<ClientCommandRecord> ClientCommands(int client = -1) const;  // pfnClientCommand
+  const std::vector<std::string>& ServerCommands() const;   // pfnServerCommand texts
+  const std::vector<std::string>& ExecutedServerCommands() const;
+  // The engine's own console lines: unknown commands, dropped clients, entities it could not create.
+  const std::vector<std::string>& EngineNotes() const;
+  const std::vector<LogLine>& HostLogs() const;
+  std::vector<LogLine> HostLogs(const std::string& function) const;
+  const std::vector<UserMessageRecord>& UserMessageRegistrations() const;
+  std::vector<std::string> Precached() const;           // this map's model precache list
+  const std::vector<std::string>& PrecacheCalls() const;
+  const std::vector<SetModelCall>& SetModelCalls() const;
+  const std::vector<EngineString>& EngineStrings() const;
+  const std::vector<FileLoad>& FileLoads() const;
+  int OutstandingFileLoads() const;
+  // Host complaints, such as "Plugin didn't set meta_result in ClientCommand".
+  const std::vector<std::string>& HostErrors() const;
+  const std::vector<HookOutcome>& HookOutcomes() const;
+  const HookOutcome* LastOutcome(const std::string& hook) const;  // nullptr when never dispatched
+  GameLibrary& Game();
+
+ private:
+  std::unique_ptr<detail::State> state_;
+  PluginHost host_;
+  MessageLog messages_;
+  GameLibrary game_;
+};
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,45 @@
+// The control block of the fake plugin: the tests set what each hook does and
+// read back what the plugin saw. Exported by the plugin as "fake_control".
+#ifndef TESSARY_SIMULATOR_TESTS_FAKE_CONTROL_H
+#define TESSARY_SIMULATOR_TESTS_FAKE_CONTROL_H
+
+#include "simulator/abi_layout.h"
+
+namespace fake {
+
+// What StartFrame does besides answering (to drive the engine from plugin code).
+enum FrameAction : int {
+  kNothing = 0,
+  kCreateStaticClassEntity = 1,   // classname = its own static text minus pStringBase
+  kCreateAllocatedClassEntity = 2,  // classname from pfnAllocString
+};
+
+struct Control {
+  int mres[hlabi::dll::kSlots];     // written into mres by each hook; 0 leaves mres unset
+  int ret[hlabi::dll::kSlots];      // what int-returning hooks return
+  int calls[hlabi::dll::kSlots];    // hook calls per slot
+  int fakeClientMres;
+  int fakeClientCalls;
+  char rejectReason[128];
+  char ifvers[16];
+  int frameAction;
+  char worldSpawnPrecache[64];    // precached from the worldspawn Spawn hook when set
+  int createdIndex;               // edict index of what a frame action created
+  // Seen by the entry points.
+  char order[64];                 // one letter per entry point call, in order
+  char queryVersion[32];
+  int mutilWasGiven;
+  int dllTableWasZero;
+  int engineTableWasZero;
+  int entityApiVersionIn;
+  int engineVersionIn;
+  int exportedGetterCalls;        // the exported GetEntityAPI2 decoy (hosts never call it by name)
+  char firstSpawnClass[64];
+  char argv0[32], argv1[32], args[64];   // what Cmd_Argv/Cmd_Args said in the last ClientCommand
+  int argc;
+  int detachResult;
+};
+
+}  // namespace fake
+
+#endif

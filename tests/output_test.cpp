@@ -1,0 +1,154 @@
+// What reaches the administrator's client, field by field.
+#include "tests/support/bsp_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using sim::FieldKind;
+
+TEST(Output, MenuMessage) {
+  harness::Session session = harness::StartSession();
+  sim::Server& s = session.s();
+  s.RunFrame(0.1f);
+  std::vector<sim::NetMessage> menus = s.Messages().UserMessages("ShowMenu", session.admin);
+  ASSERT_EQ(menus.size(), 1u);
+  const sim::NetMessage& m = menus[0];
+  EXPECT_EQ(m.dest, 1);   // reliable
+  EXPECT_EQ(m.type, s.Game().MessageId("ShowMenu"));
+  EXPECT_EQ(m.Kinds(), (std::vector<FieldKind>{FieldKind::Short, FieldKind::Char, FieldKind::Byte, FieldKind::String}));
+  EXPECT_EQ(m.Int(0) & 0xFFFF, 0xFFFF);
+  EXPECT_EQ(m.Int(1), -1);
+  EXPECT_EQ(m.Int(2), 0);
+  EXPECT_EQ(m.Str(3), harness::kMainMenu);
+  EXPECT_TRUE(s.Messages().NotTo(session.admin).empty());
+  for (const sim::UserMessageRecord& r : s.UserMessageRegistrations())
+    EXPECT_TRUE(r.byGame) << "a game that has the menu message gets no second registration of " << r.name;
+}
+
+TEST(Output, MenuMessageRegisteredOnceWhenTheGameLacksIt) {
+  sim::ServerOptions options;
+  options.gameRegistersShowMenu = false;
+  harness::Session session = harness::StartSession(harness::BundledMap("tessary_box.bsp"), options);
+  sim::Server& s = session.s();
+  for (int i = 0; i < 4; i++) s.RunFrame(0.6f);   // several menus
+  std::vector<sim::UserMessageRecord> own;
+  for (const sim::UserMessageRecord& r : s.UserMessageRegistrations())
+    if (!r.byGame) own.push_back(r);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].name, "ShowMenu");
+  EXPECT_EQ(own[0].size, -1);
+  ASSERT_NE(own[0].id, 0);
+  std::vector<sim::NetMessage> menus = s.Messages().UserMessages("ShowMenu", session.admin);
+  ASSERT_GE(menus.size(), 2u);
+  for (const sim::NetMessage& m : menus) EXPECT_EQ(m.type, own[0].id);
+}
+
+TEST(Output, LongMenuGoesOutInParts) {
+  harness::Session session = harness::StartSession();
+  sim::Server& s = session.s();
+  const std::string names[4] = {std::string(100, 'a'), std::string(90, 'b'), std::string(95, 'c'), "d"};
+  for (int i = 0; i < 4; i++) s.SetCvar("spawnpoint_type_" + std::to_string(i + 1), names[i] + ";models/player/vip/vip.mdl");
+  s.LoadMap("tessary_box");   // settings take effect at the next map start
+  s.RunFrame(0.1f);
+  s.ClientCommand(session.admin, {"slot1"});
+  s.Messages().Clear();
+  s.RunFrame(0.1f);
+  std::vector<sim::NetMessage> parts = s.Messages().UserMessages("ShowMenu", session.admin);
+  ASSERT_GT(parts.size(), 1u);
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); i++) {
+    EXPECT_LE(parts[i].bytes, 192);
+    EXPECT_EQ(parts[i].Int(0) & 0xFFFF, 0xFFFF);
+    EXPECT_EQ(parts[i].Int(1), -1);
+    EXPECT_EQ(parts[i].Int(2), i + 1 < parts.size() ? 1 : 0);
+    joined += parts[i].Str(3);
+  }
+  std::string expected = "Add spawn point\n\nSpawn point types:\n1 - " + names[0] + "\n2 - " + names[1] +
+                         "\n3 - " + names[2] + "\n4 - " + names[3] + "\n\n5 - Cancel\n";
+  EXPECT_EQ(joined, expected);
+}
+
+TEST(Output, ChatLineAndCue) {
+  harness::Session session = harness::StartSession();
+  sim::Server& s = session.s();
+  s.RunFrame(0.1f);
+  s.Messages().Clear();
+  s.ClientCommand(session.admin, {"slot2"});   // list spawn points
+  std::vector<sim::NetMessage> chat = s.Messages().UserMessages("SayText", session.admin);
+  ASSERT_FALSE(chat.empty());
+  const sim::NetMessage& m = chat[0];
+  EXPECT_EQ(m.dest, 8);   // unreliable
+  EXPECT_EQ(m.type, s.Game().MessageId("SayText"));
+  EXPECT_EQ(m.Kinds(), (std::vector<FieldKind>{FieldKind::Byte, FieldKind::String}));
+  EXPECT_EQ(m.Int(0), session.admin) << "the sender is the administrator";
+  EXPECT_EQ(m.Str(1), "==== SPAWN POINTS TOTALS ====\n");
+  EXPECT_TRUE(s.Messages().NotTo(session.admin).empty());
+}
+
+TEST(Output, LongChatLineIsCutToFitItsMessage) {
+  // A spawn point class of the longest length a setting can give, whose
+  // block in the map has no origin: both removal messages exceed one message.
+  const std::string longClass(127, 'q');
+  auto s = harness::StartServer();
+  s->SetCvar("spawnpoint_type_1", longClass + ";models/player/urban/urban.mdl");
+  sim::Bytes box = harness::ReadFile(harness::BundledMap("tessary_box.bsp"));
+  std::string text = fixture::EntitiesOf(box) + "{\n\"classname\" \"" + longClass + "\"\n}\n";
+  s->AddMapBytes("longclass", fixture::WithEntities(box, text));
+  s->LoadMap("longclass");
+  sim::ConnectResult admin = s->Connect("host", "loopback");
+  s->SetView(admin.index, {0, 0, 36}, {0, 0, 0});
+  s->RunFrame(0.1f);
+  s->ClientCommand(admin.index, {"slot4"});
+  s->ClientCommand(admin.index, {"slot1"});
+  std::vector<sim::NetMessage> chat = s->Messages().UserMessages("SayText", admin.index);
+  ASSERT_EQ(chat.size(), 2u);
+  const std::string parse = "Error parsing entdata: At least one " + longClass + " entity can't be identified by origin!\n";
+  const std::string missing = "Error removing entity: No " + longClass + " matching entity marked for removal in entdata!\n";
+  EXPECT_EQ(chat[0].Str(1), parse.substr(0, 190));
+  EXPECT_EQ(chat[1].Str(1), missing.substr(0, 190));
+  for (const sim::NetMessage& m : chat) EXPECT_LE(m.bytes, 192);
+}
+
+TEST(Output, OverlayBannerAndZoneBoxes) {
+  harness::Session session = harness::StartSession();
+  sim::Server& s = session.s();
+  s.RunFrame(0.1f);   // menu and overlay on the first frame
+  std::vector<sim::NetMessage> hud = s.Messages().TempEntities(29, session.admin);
+  ASSERT_EQ(hud.size(), 1u);
+  const sim::NetMessage& h = hud[0];
+  EXPECT_EQ(h.dest, 8);
+  EXPECT_EQ(h.type, 23);
+  const std::vector<FieldKind> hudKinds = {FieldKind::Byte,  FieldKind::Byte,  FieldKind::Short, FieldKind::Short,
+                                           FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,
+                                           FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,
+                                           FieldKind::Byte,  FieldKind::Short, FieldKind::Short, FieldKind::Short,
+                                           FieldKind::String};
+  EXPECT_EQ(h.Kinds(), hudKinds);
+  const int hudValues[] = {29, 1, 0, 0, 0, 128, 0, 0, 1, 255, 255, 255, 1, 256, 256, 128};
+  for (size_t i = 0; i < 16; i++) EXPECT_EQ(h.Int(i), hudValues[i]) << "field " << i;
+  EXPECT_EQ(h.Str(16), harness::kBanner);
+
+  std::vector<int> zones = s.FindByClass("func_buyzone");
+  std::vector<sim::NetMessage> boxes = s.Messages().TempEntities(31, session.admin);
+  ASSERT_EQ(boxes.size(), zones.size());
+  ASSERT_FALSE(zones.empty());
+  for (size_t k = 0; k < boxes.size(); k++) {
+    const sim::NetMessage& b = boxes[k];
+    EXPECT_EQ(b.dest, 8);
+    EXPECT_EQ(b.Count(), 11u);
+    EXPECT_EQ(b.Int(0), 31);
+    sim::Entity zone = s.Ent(zones[k]);
+    for (int axis = 0; axis < 3; axis++) {
+      EXPECT_EQ(b.Kind(1 + axis), FieldKind::Coord);
+      EXPECT_FLOAT_EQ(b.Float(1 + axis), zone.AbsMin()[axis]);
+      EXPECT_FLOAT_EQ(b.Float(4 + axis), zone.AbsMax()[axis]);
+    }
+    EXPECT_EQ(b.Kind(7), FieldKind::Short);
+    EXPECT_EQ(b.Int(7), 50);
+    EXPECT_EQ(b.Int(8), 0);
+    EXPECT_EQ(b.Int(9), 255);
+    EXPECT_EQ(b.Int(10), 0);
+  }
+}
+
+}  // namespace
