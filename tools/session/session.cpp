@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bsptools/bsp.h"
 #include "simulator/sim.h"
@@ -138,7 +139,20 @@ std::string SavedPathIn(const std::string& chat) {
 
 }  // namespace
 
-Result Run(const Options& options, std::ostream& out) {
+// The simulated server works in a folder of its own, so paths given
+// relative to where the runner started are made absolute first.
+static std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof(cwd)) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+Result Run(const Options& given, std::ostream& out) {
+  Options options = given;
+  options.plugin = Absolute(options.plugin);
+  options.map = Absolute(options.map);
+  options.outDir = Absolute(options.outDir);
   Result result;
   sim::Server s;
   if (!s.LoadPlugin(options.plugin)) {

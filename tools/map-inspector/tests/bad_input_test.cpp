@@ -1,0 +1,146 @@
+// Files that are no usable map, and command lines that make no sense: one
+// line on stderr naming the file and the fault, a non-zero exit, no crash.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "map_copies.h"
+#include "tool_run.h"
+
+namespace maptest {
+namespace {
+
+struct BadFile {
+  const char* name;
+  Bytes (*make)();
+  const char* fault;   // what the error line must say
+};
+
+Bytes Bundled() { return ReadBytes(BundledMap()); }
+
+Bytes Empty() { return {}; }
+
+Bytes TenRandomBytes() { return {0x9c, 0x3e, 0x71, 0x05, 0xd2, 0x48, 0xee, 0x1b, 0x60, 0xa7}; }
+
+// A header-sized file of text: what a map source file looks like to the reader.
+Bytes TextFile() {
+  const std::string text = "// Game: Counter-Strike\n{\n\"classname\" \"worldspawn\"\n}\n" + std::string(100, ' ');
+  return Bytes(text.begin(), text.end());
+}
+
+Bytes LumpPastTheEnd() {
+  Bytes map = Bundled();
+  SetDirectoryEntry(&map, 7, DirectoryField(map, 7, 0), static_cast<int32_t>(map.size()));
+  return map;
+}
+
+Bytes NegativeOffset() {
+  Bytes map = Bundled();
+  SetDirectoryEntry(&map, 3, -4, DirectoryField(map, 3, 1));
+  return map;
+}
+
+Bytes Truncated() {
+  Bytes map = Bundled();
+  map.resize(map.size() / 2);
+  return map;
+}
+
+Bytes OverCapacity() { return WithLumpGrownTo(Bundled(), 4, 0x200000 + 1); }
+
+// Faces that point past the end of the surfedges.
+Bytes BrokenGeometry() {
+  Bytes map = Bundled();
+  const int32_t faces = DirectoryField(map, 7, 0);
+  const int32_t huge = 0x7FFFFF00;
+  std::memcpy(map.data() + faces + 4, &huge, 4);
+  return map;
+}
+
+const BadFile kBadFiles[] = {
+    {"Empty", Empty, "empty file"},
+    {"TenRandomBytes", TenRandomBytes, "shorter than the 124-byte header"},
+    {"TextFile", TextFile, "not a BSP version 30 map"},
+    {"LumpPastTheEnd", LumpPastTheEnd, "lump 7 (faces) runs past the end of the file"},
+    {"NegativeOffset", NegativeOffset, "lump 3 (vertexes) has a negative offset"},
+    {"Truncated", Truncated, "runs past the end of the file"},
+    {"OverCapacity", OverCapacity, "lump 4 (visibility) holds 2097153 bytes, more than the 2097152 it can take"},
+    {"BrokenGeometry", BrokenGeometry, "damaged map data"},
+};
+
+class BadMapFile : public testing::TestWithParam<BadFile> {};
+
+void ExpectOneLineError(const ToolRun& run, const std::string& path, const std::string& fault) {
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("tessary-map: " + path + ": ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(fault), std::string::npos) << lines[0];
+}
+
+TEST_P(BadMapFile, EveryCommandRefusesItInOneLine) {
+  const BadFile& bad = GetParam();
+  TempDir dir;
+  const std::string path = dir.File(std::string(bad.name) + ".bsp");
+  WriteBytes(path, bad.make());
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", path},
+      {"diff", path, BundledMap()},
+      {"diff", BundledMap(), path},
+      {"plot", path, "-o", dir.File("out.svg")},
+      {"plot", BundledMap(), path, "-o", dir.File("out.svg")},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    ExpectOneLineError(RunTool(command), path, bad.fault);
+  }
+  EXPECT_FALSE(FileExists(dir.File("out.svg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadMapFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(BadInput, MissingFileIsNamed) {
+  TempDir dir;
+  const std::string path = dir.File("no_such_map.bsp");
+  const ToolRun run = RunTool({"info", path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessary-map: cannot open " + path + ": No such file or directory\n");
+}
+
+TEST(BadInput, UnwritablePictureIsNamed) {
+  TempDir dir;
+  const std::string out = dir.File("no_such_folder/map.svg");
+  const ToolRun run = RunTool({"plot", BundledMap(), "-o", out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessary-map: " + out + ": cannot create the picture\n");
+}
+
+TEST(BadInput, UsageErrorsExitTwoWithTheUsageLine) {
+  const std::string map = BundledMap();
+  const std::vector<std::vector<std::string>> commandLines = {
+      {},
+      {"show", map},
+      {"info"},
+      {"info", map, map},
+      {"diff", map},
+      {"diff", map, map, map},
+      {"plot", map},
+      {"plot", map, "-o"},
+      {"plot", "-o", "a.svg"},
+      {"plot", map, map, map, "-o", "a.svg"},
+      {"plot", map, "-o", "a.svg", "-o", "b.svg"},
+  };
+  for (const auto& args : commandLines) {
+    const ToolRun run = RunTool(args);
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err.rfind("usage: tessary-map ", 0), 0u) << shown << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+}
+
+}  // namespace
+}  // namespace maptest
