@@ -1,0 +1,315 @@
+// The frame loop: when the menu goes out, the once-a-second overlay of zone
+// boxes, selection box and banner, and what a hidden administrator gets.
+#include "tests/support/bsp_fixture.h"
+#include "tests/support/menu_driver.h"
+
+namespace {
+
+using menu::Box;
+using menu::Editor;
+using menu::Received;
+
+// Map activation sets the game time to 1.0; every frame length below is a
+// sum of powers of two, so the times compared are exact.
+
+bool IsOverlay(const Received& r) { return !r.hud.empty(); }
+
+// The overlay a second after the last frame; the short frame before it keeps
+// the time strictly later than the due time.
+Received NextOverlay(Editor& ed) {
+  ed.Frame();
+  Received r = ed.Frame(1.0f);
+  EXPECT_TRUE(IsOverlay(r)) << "an overlay at " << ed.s().Time();
+  return r;
+}
+
+std::vector<Box> Concat(std::vector<Box> a, const Box& b) {
+  a.push_back(b);
+  return a;
+}
+
+TEST(FrameMenu, DirtyMenuIsSentOnceUntilMarkedAgain) {
+  Editor ed = menu::StartEditor();
+  ed.Settle();
+  ed.Send({"slot1"});
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kAddSpawn});
+  for (int i = 0; i < 5; i++) EXPECT_TRUE(ed.Frame().Nothing()) << "frame " << i << " after the menu went out";
+  ed.Send({"slot5"});
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
+  EXPECT_TRUE(ed.Frame().Nothing());
+  // The overlay marks it: sent on the frame after, then quiet again.
+  Received overlay = ed.Frame(1.0f);
+  EXPECT_TRUE(IsOverlay(overlay));
+  EXPECT_TRUE(overlay.menus.empty());
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
+  EXPECT_TRUE(ed.Frame().Nothing());
+}
+
+TEST(FrameOverlay, ComesOnlyStrictlyAfterItsTime) {
+  Editor ed = menu::StartEditor();
+  Received first = ed.Frame(0.5f);   // 1.5: due again at 2.5
+  EXPECT_EQ(first.hud, std::vector<std::string>{harness::kBanner});
+  EXPECT_EQ(first.menus, std::vector<std::string>{menu::kMain});
+  Received equal = ed.Frame(1.0f);   // exactly 2.5
+  ASSERT_EQ(ed.s().Time(), 2.5f);
+  EXPECT_TRUE(equal.hud.empty());
+  EXPECT_TRUE(equal.boxes.empty());
+  EXPECT_EQ(equal.menus, std::vector<std::string>{menu::kMain}) << "the first overlay's mark";
+  Received later = ed.Frame(0.25f);  // 2.75
+  EXPECT_EQ(later.hud, std::vector<std::string>{harness::kBanner});
+  EXPECT_EQ(later.boxes, menu::ZoneBoxes(ed.s()));
+}
+
+struct Cadence {
+  float dt;
+  int frames;
+  std::vector<int> overlays;   // the frames that draw one, counted from 0
+};
+
+TEST(FrameOverlay, OnePerElapsedSecond) {
+  const Cadence cadences[] = {
+    {0.25f, 16, {0, 5, 10, 15}},   // 2.25 and 3.5 equal the due time: a quarter second later
+    {0.5f, 8, {0, 3, 6}},
+    {0.125f, 20, {0, 9, 18}},
+    {1.0f, 5, {0, 2, 4}},
+    {1.5f, 4, {0, 1, 2, 3}},
+  };
+  for (const Cadence& c : cadences) {
+    SCOPED_TRACE("frames of " + std::to_string(c.dt) + " s");
+    Editor ed = menu::StartEditor();
+    const std::vector<Box> zones = menu::ZoneBoxes(ed.s());
+    ASSERT_FALSE(zones.empty());
+    std::vector<int> drawn;
+    bool overlayBefore = false;
+    for (int i = 0; i < c.frames; i++) {
+      SCOPED_TRACE("frame " + std::to_string(i) + " at " + std::to_string(ed.s().Time() + c.dt));
+      Received r = ed.Frame(c.dt);
+      if (IsOverlay(r)) {
+        drawn.push_back(i);
+        EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner});
+        EXPECT_EQ(r.boxes, zones);
+      } else {
+        EXPECT_TRUE(r.boxes.empty());
+      }
+      bool menuDue = i == 0 || overlayBefore;
+      EXPECT_EQ(r.menus, menuDue ? std::vector<std::string>{menu::kMain} : std::vector<std::string>());
+      overlayBefore = IsOverlay(r);
+    }
+    EXPECT_EQ(drawn, c.overlays);
+  }
+}
+
+TEST(FrameOverlay, LateFrameShiftsTheNext) {
+  Editor ed = menu::StartEditor();
+  const float dts[] = {0.25f, 3.0f, 0.5f, 0.5f, 0.25f};   // 1.25, 4.25, 4.75, 5.25, 5.5
+  const bool overlay[] = {true, true, false, false, true};
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    Received r = ed.Frame(dts[i]);
+    EXPECT_EQ(r.hud.size(), overlay[i] ? 1u : 0u) << "at " << ed.s().Time();
+    EXPECT_EQ(r.boxes.size(), overlay[i] ? menu::ZoneBoxes(ed.s()).size() : 0u) << "the lateness is not made up";
+  }
+}
+
+TEST(FrameOverlay, MenuGoesBeforeTheOverlay) {
+  Editor ed = menu::StartEditor();
+  const std::string zoneLetters(menu::ZoneBoxes(ed.s()).size(), 'b');
+  Received first = ed.Frame(0.25f);
+  EXPECT_EQ(first.order, "m" + zoneLetters + "h");
+  Received second = ed.Frame();
+  EXPECT_EQ(second.order, "m") << "the overlay's mark goes out on the next frame, not the same one";
+  // A key pressed just before an overlay frame: its menu, then the overlay.
+  ed.Send({"slot3"});
+  Received both = ed.Frame(1.0f);
+  EXPECT_EQ(both.order, "m" + zoneLetters + "h");
+  EXPECT_EQ(both.menus, std::vector<std::string>{menu::kAddItem});
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kAddItem});
+}
+
+// The bundled map with a brush entity of every zone class besides its two
+// buy zones, in an order that differs from the type order.
+sim::Bytes AllZonesMap() {
+  sim::Bytes box = harness::ReadFile(harness::BundledMap("tessary_box.bsp"));
+  std::string text = fixture::EntitiesOf(box);
+  const char* const extra[][2] = {{"func_escapezone", "*2"}, {"func_bomb_target", "*1"},
+                                  {"func_vip_safetyzone", "*2"}, {"func_hostage_rescue", "*1"},
+                                  {"func_bomb_target", "*2"}};
+  for (const auto& e : extra)
+    text += std::string("{\n\"model\" \"") + e[1] + "\"\n\"classname\" \"" + e[0] + "\"\n}\n";
+  return fixture::WithEntities(box, text);
+}
+
+// Bounds of the bundled map's brush models *1 and *2.
+const sim::Vec3 kMin1 = {-496, -496, 0}, kMax1 = {-240, -240, 128};
+const sim::Vec3 kMin2 = {240, 240, 0}, kMax2 = {496, 496, 128};
+
+TEST(FrameOverlay, ZoneBoxesInTheirColours) {
+  auto s = harness::StartServer();
+  s->SetCvar("specialzone_type_2", "func_bomb_target;255;128;0");
+  s->SetCvar("specialzone_type_3", "func_hostage_rescue;10;20;30");
+  s->SetCvar("specialzone_type_4", "func_vip_safetyzone;40;50;60");
+  s->SetCvar("specialzone_type_5", "func_escapezone;70;80;90");
+  s->AddMapBytes("all_zones", AllZonesMap());
+  s->LoadMap("all_zones");
+  int admin = s->Connect("host", "loopback").index;
+  Editor ed = menu::EditorOf(std::move(s), admin);
+  const std::vector<Box> expected = {
+    {kMin1, kMax1, 50, 0, 255, 0},    {kMin2, kMax2, 50, 0, 255, 0},     // buy zones, in map order
+    {kMin1, kMax1, 50, 255, 128, 0},  {kMin2, kMax2, 50, 255, 128, 0},   // bomb targets
+    {kMin1, kMax1, 50, 10, 20, 30},                                      // hostage rescue
+    {kMin2, kMax2, 50, 40, 50, 60},                                      // VIP safety zone
+    {kMin2, kMax2, 50, 70, 80, 90},                                      // escape zone
+  };
+  EXPECT_EQ(ed.Frame(0.25f).boxes, expected);
+  EXPECT_EQ(NextOverlay(ed).boxes, expected) << "drawn anew each second";
+}
+
+TEST(FrameOverlay, DefaultColoursAndTypesWithoutEntities) {
+  {
+    SCOPED_TRACE("every zone class, default colours");
+    auto s = harness::StartServer();
+    s->AddMapBytes("all_zones", AllZonesMap());
+    s->LoadMap("all_zones");
+    int admin = s->Connect("host", "loopback").index;
+    Editor ed = menu::EditorOf(std::move(s), admin);
+    const std::vector<Box> expected = {
+      {kMin1, kMax1, 50, 0, 255, 0}, {kMin2, kMax2, 50, 0, 255, 0}, {kMin1, kMax1, 50, 255, 0, 0},
+      {kMin2, kMax2, 50, 255, 0, 0}, {kMin1, kMax1, 50, 0, 0, 255}, {kMin2, kMax2, 50, 0, 0, 255},
+      {kMin2, kMax2, 50, 0, 0, 255},
+    };
+    EXPECT_EQ(ed.Frame(0.25f).boxes, expected);
+  }
+  {
+    SCOPED_TRACE("the bundled map: buy zones only");
+    Editor ed = menu::StartEditor();
+    Received r = ed.Frame(0.25f);
+    EXPECT_EQ(r.boxes, (std::vector<Box>{{kMin1, kMax1, 50, 0, 255, 0}, {kMin2, kMax2, 50, 0, 255, 0}}));
+    EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner});
+  }
+  {
+    SCOPED_TRACE("a type whose class the map lacks");
+    auto s = harness::StartServer();
+    s->SetCvar("specialzone_type_1", "func_nothing_here;1;2;3");
+    s->AddMapFile(harness::BundledMap("tessary_box.bsp"));
+    s->LoadMap("tessary_box");
+    int admin = s->Connect("host", "loopback").index;
+    Editor ed = menu::EditorOf(std::move(s), admin);
+    Received r = ed.Frame(0.25f);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner}) << "the banner still comes";
+  }
+}
+
+TEST(FrameOverlay, SelectionBoxFollowsTheSelection) {
+  Editor ed = menu::StartEditor();
+  sim::Server& s = ed.s();
+  s.SetView(ed.admin(), {-390, -390, 36}, {0, 0, 0});
+  const std::vector<Box> zones = menu::ZoneBoxes(s);
+  Received first = ed.Frame(0.25f);
+  EXPECT_EQ(first.boxes, zones) << "no selection, no white box";
+  int selected = -1;
+  for (int i : s.FindByClass("info_player_start"))
+    if (s.Ent(i).Origin() == (sim::Vec3{-400, -400, 36})) selected = i;
+  ASSERT_GE(selected, 0);
+
+  ed.Send({"slot4"});
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::ConfirmRemove("info_player_start", "-400, -400, 36")});
+  Received chosen = NextOverlay(ed);
+  EXPECT_EQ(chosen.boxes, Concat(zones, menu::SelectionBox(s.Ent(selected))));
+  EXPECT_EQ(chosen.order, std::string(zones.size() + 1, 'b') + "h") << "zones, then the selection, then the banner";
+
+  ed.Send({"slot2"});   // cancel: the selection stays
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
+  EXPECT_EQ(NextOverlay(ed).boxes, Concat(zones, menu::SelectionBox(s.Ent(selected))));
+  s.SetOrigin(selected, {-350, -330, 44});
+  Received moved = NextOverlay(ed);
+  EXPECT_EQ(moved.boxes, Concat(zones, Box{{-350, -330, 44}, {-350, -330, 44}, 10, 255, 255, 255}));
+
+  ed.Send({"slot4"});
+  ed.Frame();
+  ed.Send({"slot1"});   // removed: the selection is gone
+  EXPECT_EQ(NextOverlay(ed).boxes, zones);
+}
+
+TEST(FrameOverlay, MapChangeDropsAKeptSelection) {
+  Editor ed = menu::StartEditor();
+  sim::Server& s = ed.s();
+  s.SetView(ed.admin(), {-390, -390, 36}, {0, 0, 0});
+  ed.Settle();
+  ed.Send({"slot4"});
+  ed.Frame();
+  ed.Send({"slot2"});   // cancelled: the selection stays until the map changes
+  ed.Frame();
+  ASSERT_EQ(NextOverlay(ed).boxes.size(), menu::ZoneBoxes(s).size() + 1);
+  s.LoadMap("tessary_box");
+  s.SetView(ed.admin(), {400, 390, 36}, {0, 0, 0});
+  Received first = ed.Frame(0.25f);
+  EXPECT_EQ(first.boxes, menu::ZoneBoxes(s)) << "the old map's entity is not outlined";
+  ed.Frame();
+  // A new choice starts afresh: the spawn point beside the administrator now.
+  ed.Send({"slot4"});
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::ConfirmRemove("info_player_deathmatch", "400, 400, 36")});
+}
+
+TEST(FrameMenu, RemovalConfirmationIsFormattedAnewEachTime) {
+  Editor ed = menu::StartEditor();
+  sim::Server& s = ed.s();
+  s.SetView(ed.admin(), {-390, -390, 36}, {0, 0, 0});
+  ed.Settle();
+  ed.Send({"slot4"});
+  EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::ConfirmRemove("info_player_start", "-400, -400, 36")});
+  int selected = s.FindByClass("info_player_start").front();
+  ASSERT_EQ(s.Ent(selected).Origin(), (sim::Vec3{-400, -400, 36}));
+  s.SetOrigin(selected, {-380.25f, -410.75f, 30.4f});
+  EXPECT_EQ(ed.CurrentMenu(), menu::ConfirmRemove("info_player_start", "-380, -411, 30"));
+  s.SetOrigin(selected, {12.0f, 0.0f, -7.6f});
+  EXPECT_EQ(ed.CurrentMenu(), menu::ConfirmRemove("info_player_start", "12, 0, -8"));
+}
+
+TEST(FrameGuard, HiddenAdministratorGetsNothingThenEverythingPending) {
+  struct Hide { const char* what; int flags; int effects; };
+  for (Hide h : {Hide{"spectator", hlabi::FL_SPECTATOR, 0}, Hide{"not drawn", 0, hlabi::EF_NODRAW}}) {
+    SCOPED_TRACE(h.what);
+    {
+      SCOPED_TRACE("the overlay falls due while hidden");
+      Editor ed = menu::StartEditor();
+      sim::Server& s = ed.s();
+      ed.Settle();   // overlay at 1.25, due again at 2.25
+      ed.Send({"slot1"});
+      int flags = s.Ent(ed.admin()).Flags();
+      s.SetFlags(ed.admin(), flags | h.flags);
+      s.SetEffects(ed.admin(), h.effects);
+      size_t messages = s.Messages().All().size();
+      for (float dt : {0.5f, 1.0f, 1.0f}) EXPECT_TRUE(ed.Frame(dt).Nothing());
+      EXPECT_EQ(s.Messages().All().size(), messages) << "nothing at all, to anyone";
+      s.SetFlags(ed.admin(), flags);
+      s.SetEffects(ed.admin(), 0);
+      Received back = ed.Frame();
+      EXPECT_EQ(back.menus, std::vector<std::string>{menu::kAddSpawn});
+      EXPECT_EQ(back.boxes, menu::ZoneBoxes(s));
+      EXPECT_EQ(back.hud, std::vector<std::string>{harness::kBanner});
+      EXPECT_EQ(back.order, "m" + std::string(back.boxes.size(), 'b') + "h");
+    }
+    {
+      SCOPED_TRACE("the overlay not yet due when shown again");
+      Editor ed = menu::StartEditor();
+      sim::Server& s = ed.s();
+      ed.Settle();
+      ed.Send({"slot3"});
+      int flags = s.Ent(ed.admin()).Flags();
+      s.SetFlags(ed.admin(), flags | h.flags);
+      s.SetEffects(ed.admin(), h.effects);
+      EXPECT_TRUE(ed.Frame(0.25f).Nothing());
+      EXPECT_TRUE(ed.Frame(0.25f).Nothing());
+      s.SetFlags(ed.admin(), flags);
+      s.SetEffects(ed.admin(), 0);
+      Received back = ed.Frame();   // about 1.75
+      EXPECT_EQ(back.menus, std::vector<std::string>{menu::kAddItem});
+      EXPECT_FALSE(IsOverlay(back)) << "the due time was kept";
+      Received due = ed.Frame(0.5f);   // past 2.25
+      EXPECT_TRUE(IsOverlay(due));
+    }
+  }
+}
+
+}  // namespace
