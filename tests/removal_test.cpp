@@ -1,0 +1,441 @@
+// Choosing the nearest removable entity and cutting it out of the game and
+// of the entity text.
+#include <algorithm>
+#include <cmath>
+
+#include "bsptools/bsp.h"
+#include "tests/support/editing_session.h"
+
+namespace {
+
+using editing::Listener;
+using editing::PointEntity;
+using editing::Press;
+
+const char kArmoury[] = "armoury_entity";
+const char kNoneFound[] = "No removable entity found !\n";
+
+std::string ParseLine(const std::string& cls) {
+  return "Error parsing entdata: At least one " + cls + " entity can't be identified by origin!\n";
+}
+
+std::string NotFoundLine(const std::string& cls) {
+  return "Error removing entity: No " + cls + " matching entity marked for removal in entdata!\n";
+}
+
+// The entity spawned from the n-th block (from 0) after the worldspawn.
+int FixtureEntity(const sim::Server& s, int n) {
+  std::vector<int> live = s.LiveEntities();
+  int seen = 0;
+  for (int i : live) {
+    if (i <= s.MaxClients()) continue;
+    if (seen++ == n) return i;
+  }
+  return -1;
+}
+
+// The menu after "remove nearest": the confirmation names the selection.
+std::string SelectAndShow(sim::Server& s, int admin) {
+  editing::SelectNearest(s, admin);
+  return editing::NextMenu(s, admin);
+}
+
+struct Candidate {
+  const char* classname;
+  sim::Vec3 origin;
+};
+
+std::string Origin(const sim::Vec3& o) {
+  char text[96];
+  snprintf(text, sizeof text, "%g %g %g", o[0], o[1], o[2]);
+  return text;
+}
+
+struct NearestCase {
+  const char* what;
+  std::vector<Candidate> entities;   // in the order of the text
+  int chosen;
+};
+
+TEST(Removal, NearestRemovableIsSelected) {
+  const NearestCase cases[] = {
+    {"a nearer one later in the list", {{kArmoury, {100, 0, 0}}, {kArmoury, {50, 0, 0}}}, 1},
+    {"a nearer one earlier in the list", {{kArmoury, {50, 0, 0}}, {kArmoury, {100, 0, 0}}}, 0},
+    {"equal distance keeps the first met", {{kArmoury, {100, 0, 0}}, {kArmoury, {-100, 0, 0}}}, 0},
+    {"equal distance, other order", {{kArmoury, {-100, 0, 0}}, {kArmoury, {100, 0, 0}}}, 0},
+    {"an item nearer than a spawn point", {{"info_player_start", {80, 0, 0}}, {kArmoury, {0, 60, 0}}}, 1},
+    {"a spawn point nearer than an item", {{kArmoury, {70, 0, 0}}, {"info_player_deathmatch", {0, 50, 0}}}, 1},
+    {"a class of two rows", {{"info_vip_start", {30, 0, 0}}, {kArmoury, {0, 0, 40}}}, 0},
+    {"other classes are passed over", {{"light", {5, 0, 0}}, {kArmoury, {90, 0, 0}}, {"info_target", {0, 1, 0}}}, 1},
+  };
+  for (const NearestCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = editing::BoxWorldspawn();
+    for (const Candidate& e : c.entities) text += PointEntity(e.classname, Origin(e.origin));
+    harness::Session session = editing::Start(text);
+    sim::Server& s = session.s();
+    s.SetView(session.admin, {0, 0, 0}, {0, 0, 0});
+    const Candidate& chosen = c.entities[(size_t)c.chosen];
+    EXPECT_EQ(SelectAndShow(s, session.admin), editing::ConfirmRemoveMenu(chosen.classname, chosen.origin));
+  }
+}
+
+TEST(Removal, NothingInRangeIsReported) {
+  harness::Session session = editing::Start(editing::BoxWorldspawn() + PointEntity(kArmoury, "20000 0 0"));
+  sim::Server& s = session.s();
+  s.SetView(session.admin, {0, 0, 0}, {0, 0, 0});
+  Listener heard(s, session.admin);
+  EXPECT_EQ(SelectAndShow(s, session.admin), harness::kMainMenu);
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{kNoneFound}));
+  EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kErrorCue}));
+}
+
+// A cancelled selection stays and competes with every later candidate.
+TEST(Removal, CancelledSelectionGivesWayOnlyToANearerOne) {
+  const sim::Vec3 b = {0, 100, 0}, a = {100, 0, 0};
+  harness::Session session =
+      editing::Start(editing::BoxWorldspawn() + PointEntity(kArmoury, Origin(b)) + PointEntity(kArmoury, Origin(a)));
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  const std::string menuA = editing::ConfirmRemoveMenu(kArmoury, a), menuB = editing::ConfirmRemoveMenu(kArmoury, b);
+
+  s.SetView(admin, {90, 0, 0}, {0, 0, 0});
+  EXPECT_EQ(SelectAndShow(s, admin), menuA);
+  Press(s, admin, {2});
+  s.SetView(admin, {0, 0, 0}, {0, 0, 0});   // both at 100; b is met first
+  EXPECT_EQ(SelectAndShow(s, admin), menuA) << "an equal rival does not replace the kept selection";
+  Press(s, admin, {2});
+  s.SetView(admin, {0, 90, 0}, {0, 0, 0});
+  EXPECT_EQ(SelectAndShow(s, admin), menuB) << "a strictly nearer rival does";
+  Press(s, admin, {2});
+
+  s.SetView(admin, {30000, 0, 0}, {0, 0, 0});
+  Listener heard(s, admin);
+  EXPECT_EQ(SelectAndShow(s, admin), menuB) << "with nothing in range the kept selection is offered again";
+  EXPECT_TRUE(heard.Chat().empty());
+  EXPECT_TRUE(heard.Cues().empty());
+}
+
+TEST(Removal, RemovalCutsTheBlockAndMarksTheEntity) {
+  const std::string light = editing::Block({{"origin", "0 0 200"}, {"classname", "light"}});
+  const std::string item = PointEntity(kArmoury, "40 -30 8");
+  harness::Session session = editing::Start(editing::BoxWorldspawn() + item + light);
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  const int e = FixtureEntity(s, 0);
+  s.SetView(admin, {0, 0, 0}, {0, 0, 0});
+  EXPECT_EQ(SelectAndShow(s, admin), editing::ConfirmRemoveMenu(kArmoury, {40, -30, 8}));
+  std::vector<sim::NetMessage> boxes = s.Messages().TempEntities(hlabi::TE_BOX, admin);
+  ASSERT_FALSE(boxes.empty()) << "the selection is outlined";
+  EXPECT_EQ(boxes.back().Int(7), 10);
+  EXPECT_EQ(boxes.back().Int(8), 255);
+
+  Listener heard(s, admin);
+  Press(s, admin, {1});
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed armoury_entity at 40.0, -30.0, 8.0...\n"}));
+  EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kRemovedCue}));
+  EXPECT_NE(s.Ent(e).Flags() & hlabi::FL_KILLME, 0);
+  EXPECT_FALSE(s.Ent(e).Free()) << "the engine frees it after the frame";
+  EXPECT_EQ(editing::NextMenu(s, admin), harness::kMainMenu);
+  EXPECT_TRUE(s.Ent(e).Free());
+  EXPECT_TRUE(s.FindByClass(kArmoury).empty());
+  EXPECT_EQ(editing::EntityText(s, admin), editing::BoxWorldspawn() + light);
+
+  Listener again(s, admin);
+  EXPECT_EQ(SelectAndShow(s, admin), harness::kMainMenu) << "the selection went with the entity";
+  EXPECT_EQ(again.Chat(), (std::vector<std::string>{kNoneFound}));
+}
+
+struct OriginCase {
+  sim::Vec3 entity;
+  bool matches;
+};
+
+// The block says 101 -20 41; the entity is moved after it spawned.
+TEST(Removal, OriginMatchesBelowOneUnitOnEveryAxis) {
+  const OriginCase cases[] = {
+    {{100.6f, -20.2f, 41.0f}, true},   {{101.99f, -19.01f, 40.01f}, true},
+    {{100.0f, -20.0f, 41.0f}, false},  {{101.0f, -19.0f, 41.0f}, false},
+    {{101.0f, -20.0f, 42.0f}, false},  {{102.0f, -20.0f, 41.0f}, false},
+    {{101.0f, -21.0f, 41.0f}, false},  {{101.0f, -20.0f, 40.0f}, false},
+  };
+  const std::string item = PointEntity(kArmoury, "101 -20 41");
+  for (const OriginCase& c : cases) {
+    SCOPED_TRACE(Origin(c.entity));
+    harness::Session session = editing::Start(editing::BoxWorldspawn() + item);
+    sim::Server& s = session.s();
+    const int e = FixtureEntity(s, 0);
+    s.SetOrigin(e, c.entity);
+    s.SetView(session.admin, c.entity, {0, 0, 0});
+    Listener heard(s, session.admin);
+    editing::RemoveNearest(s, session.admin);
+    const std::vector<std::string> chat = heard.Chat(), cues = heard.Cues();
+    std::string text = editing::EntityText(s, session.admin);
+    if (c.matches) {
+      char line[128];
+      snprintf(line, sizeof line, "Removed armoury_entity at %.1f, %.1f, %.1f...\n", c.entity[0], c.entity[1],
+               c.entity[2]);
+      EXPECT_EQ(chat, (std::vector<std::string>{line}));
+      EXPECT_EQ(cues, (std::vector<std::string>{harness::kRemovedCue}));
+      EXPECT_NE(s.Ent(e).Flags() & hlabi::FL_KILLME, 0);
+      EXPECT_EQ(text, editing::BoxWorldspawn());
+    } else {
+      EXPECT_EQ(chat, (std::vector<std::string>{NotFoundLine(kArmoury)}));
+      EXPECT_EQ(cues, (std::vector<std::string>{harness::kErrorCue}));
+      EXPECT_EQ(s.Ent(e).Flags() & hlabi::FL_KILLME, 0);
+      EXPECT_EQ(text, editing::BoxWorldspawn() + item);
+    }
+  }
+}
+
+// Placement writes whole numbers; the entity keeps its fractions.
+TEST(Removal, PlacedEntitiesAreFoundAgain) {
+  harness::Session session = editing::Start();
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {100.6f, -20.2f, 500.4f}, {0, 0, 0});
+  editing::AddSpawnPoint(s, admin, 1);
+  editing::QueueGround(s, {-120.5f, 340.49f, 600.5f});
+  editing::AddItem(s, admin, 3);
+
+  Listener heard(s, admin);
+  editing::RemoveNearest(s, admin);
+  s.SetView(admin, {-120.5f, 340.49f, 600.5f}, {0, 0, 0});
+  editing::RemoveNearest(s, admin);
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed info_player_start at 100.6, -20.2, 505.4...\n",
+                                                    "Removed armoury_entity at -120.5, 340.5, 600.5...\n"}));
+  EXPECT_EQ(editing::EntityText(s, admin), editing::BoxText());
+}
+
+// A plain substring search: a block that holds the class in another key's
+// value is a candidate too, and the first block that matches is cut.
+TEST(Removal, ClassNameInsideAnotherValue) {
+  struct Case {
+    const char* what;
+    const char* otherOrigin;
+    bool otherCut;
+  };
+  const Case cases[] = {
+    {"an earlier block with the same origin is cut", "10 0 0", true},
+    {"an earlier block elsewhere is passed over", "500 0 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string other =
+        editing::Block({{"origin", c.otherOrigin}, {"message", kArmoury}, {"classname", "info_target"}});
+    const std::string own = PointEntity(kArmoury, "10 0 0");
+    harness::Session session = editing::Start(editing::BoxWorldspawn() + other + own);
+    sim::Server& s = session.s();
+    const int item = FixtureEntity(s, 1);
+    s.SetView(session.admin, {0, 0, 0}, {0, 0, 0});
+    Listener heard(s, session.admin);
+    editing::RemoveNearest(s, session.admin);
+    EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed armoury_entity at 10.0, 0.0, 0.0...\n"}));
+    EXPECT_NE(s.Ent(item).Flags() & hlabi::FL_KILLME, 0);
+    EXPECT_EQ(editing::EntityText(s, session.admin), editing::BoxWorldspawn() + (c.otherCut ? own : other));
+  }
+}
+
+TEST(Removal, BlockWithoutOriginIsPassedOver) {
+  const std::string bare = editing::Block({{"classname", kArmoury}});   // spawns at 0 0 0
+  const std::string placed = PointEntity(kArmoury, "50 0 0");
+  struct Case {
+    const char* what;
+    sim::Vec3 admin;
+    std::vector<std::string> chat;
+    const char* cue;
+    std::string text;
+  };
+  const Case cases[] = {
+    {"a later block matches", {60, 0, 0}, {ParseLine(kArmoury), "Removed armoury_entity at 50.0, 0.0, 0.0...\n"},
+     harness::kRemovedCue, editing::BoxWorldspawn() + bare},
+    {"no later block matches", {-10, 0, 0}, {ParseLine(kArmoury), NotFoundLine(kArmoury)}, harness::kErrorCue,
+     editing::BoxWorldspawn() + bare + placed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session session = editing::Start(editing::BoxWorldspawn() + bare + placed);
+    sim::Server& s = session.s();
+    s.SetView(session.admin, c.admin, {0, 0, 0});
+    Listener heard(s, session.admin);
+    editing::RemoveNearest(s, session.admin);
+    EXPECT_EQ(heard.Chat(), c.chat);
+    EXPECT_EQ(heard.Cues(), (std::vector<std::string>{c.cue})) << "the parse line plays no cue";
+    EXPECT_EQ(editing::EntityText(s, session.admin), c.text);
+  }
+}
+
+// The selected edict no longer holds a removable class when the removal is
+// confirmed (the test renames it, as a reused edict would be).
+TEST(Removal, SelectedClassThatIsNotRemovable) {
+  const std::string item = PointEntity(kArmoury, "10 0 0");
+  const std::string light = editing::Block({{"origin", "10 0 0"}, {"classname", "light"}});
+  harness::Session session = editing::Start(editing::BoxWorldspawn() + item + light);
+  sim::Server& s = session.s();
+  const int e = FixtureEntity(s, 0);
+  s.SetView(session.admin, {0, 0, 0}, {0, 0, 0});
+  editing::SelectNearest(s, session.admin);
+  s.Ent(e).Set<int32_t>(hlabi::entvars::classname, s.AllocString("light"));
+  Listener heard(s, session.admin);
+  Press(s, session.admin, {1});
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{NotFoundLine("light")}));
+  EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kErrorCue}));
+  EXPECT_EQ(s.Ent(e).Flags() & hlabi::FL_KILLME, 0);
+  EXPECT_EQ(editing::EntityText(s, session.admin), editing::BoxWorldspawn() + item + light);
+
+  s.SetView(session.admin, {30000, 0, 0}, {0, 0, 0});
+  Listener after(s, session.admin);
+  editing::SelectNearest(s, session.admin);
+  EXPECT_EQ(after.Chat(), (std::vector<std::string>{kNoneFound})) << "the selection was dropped";
+}
+
+// After a cut the length counts the text's NUL: the saved lump ends right
+// behind the text, and the next block is appended there.
+TEST(Removal, CutKeepsTheTextWhole) {
+  const std::string head = editing::BoxWorldspawn() + editing::Block({{"origin", "0 0 200"}, {"classname", "light"}});
+  struct Case {
+    const char* what;
+    std::string last;
+  };
+  const Case cases[] = {
+    {"last block with a line break", PointEntity(kArmoury, "50 0 0")},
+    {"last block without a line break", "{\n\"origin\" \"50 0 0\"\n\"classname\" \"armoury_entity\"\n}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session session = editing::Start(head + c.last);
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    s.SetView(admin, {50, 0, 0}, {0, 0, 0});
+    editing::RemoveNearest(s, admin);
+    EXPECT_EQ(editing::EntityText(s, admin), head);
+
+    s.SetCvar("map_save_name", "cut");
+    editing::SaveMap(s, admin);
+    fixture::Bytes lump = fixture::LumpOf(s.ReadGameFile("maps/cut.bsp"), 0);
+    std::string expected = head;
+    expected.push_back('\0');
+    EXPECT_EQ(std::string(lump.begin(), lump.end()), expected);
+
+    s.SetView(admin, {0, 0, 36}, {0, 0, 0});
+    editing::AddSpawnPoint(s, admin, 1);
+    EXPECT_EQ(editing::EntityText(s, admin), head + editing::SpawnPointBlock({0, 0, 41}, {0, 0, 0}, "info_player_start"));
+  }
+}
+
+// The class name after the last block lies outside every block; the
+// search must move past it to the block appended behind it.
+TEST(Removal, ClassNameOutsideEveryBlockDoesNotStall) {
+  const std::string text = editing::BoxWorldspawn() + editing::Block({{"origin", "0 0 200"}, {"classname", "light"}}) +
+                           kArmoury + std::string("\n");
+  struct Case {
+    const char* what;
+    sim::Vec3 moveTo;   // where the new item is moved before its removal
+    std::string line;
+  };
+  const Case cases[] = {
+    {"the block behind it matches", {64, 0, 0}, "Removed armoury_entity at 64.0, 0.0, 0.0...\n"},
+    {"no block matches", {70, 0, 0}, NotFoundLine(kArmoury)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session session = editing::Start(text);
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    s.SetView(admin, {64, 0, 0}, {0, 0, 0});
+    editing::QueueGround(s, {64, 0, 0});
+    editing::AddItem(s, admin, 1);
+    std::vector<int> items = s.FindByClass(kArmoury);
+    ASSERT_EQ(items.size(), 1u);
+    s.SetOrigin(items[0], c.moveTo);
+    const std::string block = editing::ArmouryBlock({64, 0, 0}, {0, 0, 0}, "2", "0");
+    ASSERT_EQ(editing::EntityText(s, admin), text + block);
+
+    Listener heard(s, admin);
+    editing::RemoveNearest(s, admin);
+    EXPECT_EQ(heard.Chat(), (std::vector<std::string>{c.line}));
+    EXPECT_EQ(editing::EntityText(s, admin), c.line == NotFoundLine(kArmoury) ? text + block : text);
+  }
+}
+
+// The selection names an entity of the map it was made in.
+TEST(Removal, SelectionIsClearedAtMapActivation) {
+  harness::Session session = editing::Start(editing::BoxWorldspawn() + PointEntity(kArmoury, "10 0 0"));
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  auto whiteBoxes = [&s, admin]() {
+    size_t n = 0;
+    for (const sim::NetMessage& m : s.Messages().TempEntities(hlabi::TE_BOX, admin))
+      n += m.Int(7) == 10 && m.Int(8) == 255 && m.Int(9) == 255 && m.Int(10) == 255 ? 1 : 0;
+    return n;
+  };
+  s.SetView(admin, {0, 0, 0}, {0, 0, 0});
+  ASSERT_EQ(SelectAndShow(s, admin), editing::ConfirmRemoveMenu(kArmoury, {10, 0, 0}));
+  ASSERT_EQ(whiteBoxes(), 1u);
+
+  s.LoadMap(editing::kFixtureMap);   // the new map's entity takes the same edict
+  s.RunFrame(1.5f);
+  EXPECT_EQ(whiteBoxes(), 1u) << "no box for a selection of the map that was left";
+  s.SetView(admin, {30000, 0, 0}, {0, 0, 0});
+  Listener heard(s, admin);
+  EXPECT_EQ(SelectAndShow(s, admin), harness::kMainMenu);
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{kNoneFound}));
+}
+
+// The block that the engine's own text held for the spawn point, cut the
+// way the removal cuts: from "{" to two characters after its "}".
+std::string WithoutBlockOf(const std::string& text, const std::string& classname, const sim::Vec3& origin) {
+  size_t open = 0;
+  while ((open = text.find('{', open)) != std::string::npos) {
+    size_t close = text.find('}', open);
+    if (close == std::string::npos) break;
+    std::vector<bsp::EntityBlock> parsed = bsp::ParseEntities(text.substr(open, close + 1 - open));
+    if (parsed.size() == 1 && parsed[0].Get("classname") == classname) {
+      bsp::Vec3 o = bsp::ParseVec3(parsed[0].Get("origin"));
+      bool same = true;
+      for (int k = 0; k < 3; k++) same = same && std::fabs(o[k] - origin[k]) < 1.0f;
+      if (same) return text.substr(0, open) + text.substr(std::min(close + 2, text.size()));
+    }
+    open = close;
+  }
+  return text;
+}
+
+TEST(Removal, SpawnPointOfARealMapLeavesTheSavedFileOtherwiseUnchanged) {
+  std::vector<std::string> maps = harness::SharedMapFiles();
+  if (maps.empty()) GTEST_SKIP() << "../shared/maps is absent";
+  int tried = 0;
+  for (const std::string& path : maps) {
+    SCOPED_TRACE(path);
+    harness::Session session = harness::StartSession(path);
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    std::string cls = "info_player_deathmatch";
+    std::vector<int> spawns = s.FindByClass(cls);
+    if (spawns.empty()) spawns = s.FindByClass(cls = "info_player_start");
+    if (spawns.empty()) continue;
+    tried++;
+    const int chosen = spawns[spawns.size() / 2];
+    const sim::Vec3 origin = s.Ent(chosen).Origin();
+    s.SetView(admin, origin, {0, 0, 0});
+    ASSERT_EQ(SelectAndShow(s, admin), editing::ConfirmRemoveMenu(cls, origin));
+    Listener heard(s, admin);
+    Press(s, admin, {1});
+    ASSERT_EQ(heard.Cues(), (std::vector<std::string>{harness::kRemovedCue})) << testing::PrintToString(heard.Chat());
+    s.SetCvar("map_save_name", "removed");
+    editing::SaveMap(s, admin);
+
+    const fixture::Bytes original = harness::ReadFile(path);
+    const fixture::Bytes saved = s.ReadGameFile("maps/removed.bsp");
+    ASSERT_EQ(fixture::CheckWrittenLayout(saved), "");
+    const std::string expected = WithoutBlockOf(fixture::EntitiesOf(original), cls, origin);
+    ASSERT_NE(expected, fixture::EntitiesOf(original));
+    EXPECT_EQ(fixture::EntitiesOf(saved), expected);
+    EXPECT_EQ(fixture::LumpOf(saved, 0).size(), expected.size() + 1);
+    for (int lump = 1; lump < fixture::kLumps; lump++)
+      EXPECT_EQ(fixture::LumpOf(saved, lump), fixture::LumpOf(original, lump)) << "lump " << lump;
+  }
+  EXPECT_GT(tried, 0) << "no shared map holds a spawn point";
+}
+
+}  // namespace
