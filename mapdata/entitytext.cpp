@@ -32,6 +32,9 @@ bool AppendEntityBlock(const char *block) {
 void WriteEntityTextFile(const char *path, const char *mode) {
   FILE *file = fopen(path, mode);
   if (file == NULL) return;
+  // A buffer of the plugin's own, so the C library allocates none for the stream.
+  static char buffer[BUFSIZ];
+  setvbuf(file, buffer, _IOFBF, sizeof(buffer));
   fwrite(g_EntityText, 1, (size_t)EntityTextCharacters(), file);
   fclose(file);
 }

@@ -68,6 +68,9 @@ bool WriteMapFile(const char *path) {
     return false;
   FILE *file = fopen(temporary, "wb");
   if (file == NULL) return false;
+  // A buffer of the plugin's own, so the C library allocates none for the stream.
+  static char buffer[64 * 1024];
+  setvbuf(file, buffer, _IOFBF, sizeof(buffer));
   bool written = WriteStore(file);
   if (fclose(file) != 0) written = false;
   if (written && MoveOverTarget(temporary, path)) return true;

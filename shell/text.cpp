@@ -1,3 +1,6 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE   // memmem
+#endif
 #include "shell/text.h"
 
 #include <stdlib.h>
@@ -85,6 +88,11 @@ float ReadFloat(const char *text, const char **end) {
 
 const char *FindBytes(const char *from, size_t length, const char *needle, size_t n) {
   if (n == 0 || length < n) return NULL;
+#if defined(__GLIBC__)
+  // The C library's search is several times faster on entity text, where
+  // the first letter of a class name recurs every few characters.
+  return (const char *)memmem(from, length, needle, n);
+#endif
   const char *last = from + (length - n);
   const char *p = from;
   while (p <= last) {
