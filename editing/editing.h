@@ -10,9 +10,6 @@ void ListSpawnPoints();
 void ReloadMap();
 void SaveMap();
 
-// True when classname is one of the spawn point types or "armoury_entity".
-bool IsRemovableClass(const char *classname);
-
 extern const char ARMOURY_CLASSNAME[];
 
 #endif

@@ -11,7 +11,8 @@
 #include "shell/settings.h"
 #include "shell/text.h"
 
-bool IsRemovableClass(const char *classname) {
+// One of the spawn point types' classes, or the class that placement makes.
+static bool IsRemovableClass(const char *classname) {
   for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
     if (strcmp(classname, g_SpawnPointTypes[row].classname) == 0) return true;
   return strcmp(classname, ARMOURY_CLASSNAME) == 0;
