@@ -75,12 +75,22 @@ void RebuildTypeTables() {
   }
 }
 
+// Whether the game's file system holds path, asked through the engine's own
+// loader so that pak files and fallback folders count.
+static bool GameFileExists(const char *path) {
+  int length = 0;
+  byte *image = g_engfuncs.pfnLoadFileForMe(path, &length);
+  if (image == NULL) return false;
+  g_engfuncs.pfnFreeFile(image);
+  return true;
+}
+
 void PrecacheSpawnPointModels() {
   for (int row = 1; row <= SPAWN_POINT_TYPES; row++) {
     SpawnPointType &t = g_SpawnPointTypes[row];
     // The engine stops the server on a model that is missing or never
     // precached, so only files the game holds are used.
-    t.modelUsable = t.model[0] != '\0' && g_engfuncs.pfnGetFileSize(t.model) >= 0;
+    t.modelUsable = g_engfuncs.pfnPrecacheModel != NULL && t.model[0] != '\0' && GameFileExists(t.model);
     if (t.modelUsable) {
       g_engfuncs.pfnPrecacheModel(t.model);
     } else {
