@@ -1,5 +1,9 @@
 // Engine functions that create, find, place and shape entities.
 #include <strings.h>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <cctype>
 #include <cmath>
@@ -35,9 +39,14 @@ int PrecacheModel(State& st, const char* name) {
   if (!st.loading) Fatal("PF_precache_model_I: '%s' Precache can only be done in spawn functions", name);
   if (!IsBrushModel(name)) {
     std::string path = st.gameDirAbs + "/" + name;
+#if defined(_WIN32)
+    // fopen opens no folder here; on Linux it does, so a name that is a folder counts as found there.
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) Fatal("Mod_NumForName: %s not found", name);
+#else
     FILE* f = fopen(path.c_str(), "rb");
     if (f == nullptr) Fatal("Mod_NumForName: %s not found", name);
     fclose(f);
+#endif
   }
   st.precache.push_back(Precache{name, reinterpret_cast<uintptr_t>(name)});
   return static_cast<int>(st.precache.size() - 1);

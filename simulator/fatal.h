@@ -6,7 +6,12 @@
 
 namespace sim {
 
+#if defined(_WIN32)
+// Formatted by mingw's C99 printf (__USE_MINGW_ANSI_STDIO), not msvcrt's.
+[[noreturn]] void Fatal(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 [[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // Fatal errors raised in this process so far (a handler sees the new count).
 int FatalCount();

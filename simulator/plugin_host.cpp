@@ -2,8 +2,13 @@
 // and with the arguments the Metamod host uses.
 #include "simulator/plugin_host.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -16,11 +21,55 @@ namespace {
 
 using MetaQueryFn = int (*)(char*, void**, void*);
 using MetaInitFn = void (*)();
+#if defined(_WIN32)
+// The one stdcall entry point on Windows: the callee pops its 8 bytes.
+using GiveFnptrsFn = void(__stdcall*)(void*, void*);
+#else
 using GiveFnptrsFn = void (*)(void*, void*);
+#endif
 using MetaAttachFn = int (*)(int, void*, void*, void*);
 using MetaDetachFn = int (*)(int, int);
 using GetTableFn = int (*)(void*, int*);
 using GetTableByValueFn = int (*)(void*, int);
+
+#if defined(_WIN32)
+
+void* LookUp(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+// The module's image as the loader mapped it: from its base, SizeOfImage bytes.
+void FindImageRange(void* handle, uintptr_t* begin, uintptr_t* end) {
+  const unsigned char* base = static_cast<const unsigned char*>(handle);
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  *begin = reinterpret_cast<uintptr_t>(base);
+  *end = *begin + nt->OptionalHeader.SizeOfImage;
+}
+
+// Calls GiveFnptrsToDll as the engine does and returns esp after the call
+// minus esp before the pushes: 0 when the callee popped its arguments, -8
+// when it is cdecl. esp is put back either way, so a wrong convention is
+// reported instead of corrupting this frame.
+__attribute__((noinline)) int32_t CallGiveFnptrs(GiveFnptrsFn function, void* engine, void* globals) {
+  uint32_t saved, before, after;
+  __asm__ volatile(
+      "movl %%esp, %[saved]\n\t"
+      "movl %%esp, %[before]\n\t"
+      "pushl %[globals]\n\t"
+      "pushl %[engine]\n\t"
+      "call *%[function]\n\t"
+      "movl %%esp, %[after]\n\t"
+      "movl %[saved], %%esp\n\t"
+      : [saved] "=&b"(saved), [before] "=&S"(before), [after] "=&D"(after), [function] "+a"(function),
+        [engine] "+c"(engine), [globals] "+d"(globals)
+      :
+      : "memory", "cc");
+  (void)saved;
+  return static_cast<int32_t>(after - before);
+}
+
+#else
 
 struct RangeSearch {
   uintptr_t probe;
@@ -45,6 +94,8 @@ int FindRange(struct dl_phdr_info* info, size_t, void* data) {
   r->end = hi;
   return 1;
 }
+
+#endif
 
 std::string ReadText(const void* record, size_t offset, std::optional<std::string>* out) {
   const char* p = static_cast<const char*>(LoadPtr(record, offset));
@@ -72,6 +123,26 @@ bool PluginHost::Open(const std::string& path) {
   }
   p = detail::PluginState();
   p.path = path;
+#if defined(_WIN32)
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    p.error = "LoadLibrary failed: error " + std::to_string(GetLastError());
+    return false;
+  }
+  void* handle = module;
+  p.metaQuery = LookUp(handle, "Meta_Query");
+  if (p.metaQuery == nullptr) {
+    p.error = "no Meta_Query export: not a plugin";
+    FreeLibrary(module);
+    return false;
+  }
+  p.handle = handle;
+  p.metaInit = LookUp(handle, "Meta_Init");
+  p.giveFnptrs = LookUp(handle, "GiveFnptrsToDll");
+  p.metaAttach = LookUp(handle, "Meta_Attach");
+  p.metaDetach = LookUp(handle, "Meta_Detach");
+  FindImageRange(handle, &p.rangeBegin, &p.rangeEnd);
+#else
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
@@ -93,6 +164,7 @@ bool PluginHost::Open(const std::string& path) {
   dl_iterate_phdr(&FindRange, &r);
   p.rangeBegin = r.begin;
   p.rangeEnd = r.end;
+#endif
   return true;
 }
 
@@ -149,7 +221,11 @@ const std::string& PluginHost::Error() const { return state_->plugin.error; }
 bool PluginHost::IsOpen() const { return state_->plugin.handle != nullptr; }
 
 void* PluginHost::Symbol(const char* name) const {
+#if defined(_WIN32)
+  return IsOpen() ? LookUp(state_->plugin.handle, name) : nullptr;
+#else
   return IsOpen() ? dlsym(state_->plugin.handle, name) : nullptr;
+#endif
 }
 
 std::vector<std::string> PluginHost::Exports() const { return ExportedSymbols(state_->plugin.path); }
@@ -161,7 +237,15 @@ void PluginHost::CallMetaInit() {
 void PluginHost::GiveFnptrs() {
   detail::PluginState& p = state_->plugin;
   if (p.giveFnptrs == nullptr) Fatal("GiveFnptrsToDll is not exported by %s", p.path.c_str());
+#if defined(_WIN32)
+  int32_t moved = CallGiveFnptrs(reinterpret_cast<GiveFnptrsFn>(p.giveFnptrs), state_->engineTable, state_->globals);
+  if (moved != 0) {
+    Fatal("GiveFnptrsToDll left esp moved by %d bytes: it must be __stdcall and pop its 8 bytes of arguments",
+          static_cast<int>(moved));
+  }
+#else
   reinterpret_cast<GiveFnptrsFn>(p.giveFnptrs)(state_->engineTable, state_->globals);
+#endif
   detail::ScanEntityStrings(*state_, "GiveFnptrsToDll");
 }
 
@@ -284,7 +368,11 @@ int PluginHost::Detach(int loadtime, int reason) {
 void PluginHost::Close() {
   detail::PluginState& p = state_->plugin;
   if (p.handle == nullptr) return;
+#if defined(_WIN32)
+  FreeLibrary(static_cast<HMODULE>(p.handle));
+#else
   dlclose(p.handle);
+#endif
   p.handle = nullptr;
   p.attached = false;
   p.closed = true;
@@ -300,10 +388,17 @@ void PluginHost::Close() {
 bool PluginHost::StillMapped() const {
   const detail::PluginState& p = state_->plugin;
   if (!p.closed) return p.handle != nullptr;
+#if defined(_WIN32)
+  // Any module still mapped where the plugin's image began.
+  HMODULE again = nullptr;
+  return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(p.rangeBegin), &again) != 0;
+#else
   void* again = dlopen(p.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (again == nullptr) return false;
   dlclose(again);
   return true;
+#endif
 }
 
 uintptr_t PluginHost::RangeBegin() const { return state_->plugin.rangeBegin; }

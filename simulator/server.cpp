@@ -1,7 +1,9 @@
 // sim::Server: owns the simulated engine's state and the game root.
 #include "simulator/sim.h"
 
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -151,7 +153,16 @@ Bytes Server::ReadRootFile(const std::string& relativePath) const {
 
 std::string Server::ReadRootText(const std::string& relativePath) const {
   Bytes bytes = ReadRootFile(relativePath);
+#if defined(_WIN32)
+  // Undo what text mode ("w", "w+") did on writing: every \n became \r\n.
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += static_cast<char>(bytes[i]);
+  }
+  return text;
+#else
   return std::string(bytes.begin(), bytes.end());
+#endif
 }
 
 bool Server::LoadPlugin(const std::string& path, const PluginLoadOptions& options) {

@@ -97,6 +97,7 @@ class Server {
   // Files relative to the root (the current directory), e.g. "tessary_mm-cur.txt".
   bool RootFileExists(const std::string& relativePath) const;
   Bytes ReadRootFile(const std::string& relativePath) const;
+  // As text: on Windows the \r\n that a file written in text mode has for each \n reads as \n.
   std::string ReadRootText(const std::string& relativePath) const;
 
   // --- plugin host -----------------------------------------------------

@@ -1,7 +1,12 @@
 // Engine strings: string_t is an offset from pStringBase. The pool is one
 // mapping made before the plugin is loaded, so on x86_64 the plugin's own
 // static texts usually lie within the +-2 GiB a string_t can reach.
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstring>
 
@@ -29,8 +34,13 @@ const char* const kStringFieldNames[] = {
 const int kStringFieldCount = sizeof kStringFields / sizeof kStringFields[0];
 
 void CreateStringPool(State& st) {
+#if defined(_WIN32)
+  void* p = VirtualAlloc(nullptr, kPoolBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (p == nullptr) Fatal("cannot map the engine string pool");
+#else
   void* p = mmap(nullptr, kPoolBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) Fatal("cannot map the engine string pool");
+#endif
   st.stringBase = static_cast<char*>(p);
   st.stringCapacity = kPoolBytes;
   st.stringBase[0] = '\0';   // string_t 0 reads as ""
@@ -38,7 +48,11 @@ void CreateStringPool(State& st) {
 }
 
 void DestroyStringPool(State& st) {
+#if defined(_WIN32)
+  if (st.stringBase != nullptr) VirtualFree(st.stringBase, 0, MEM_RELEASE);
+#else
   if (st.stringBase != nullptr) munmap(st.stringBase, st.stringCapacity);
+#endif
   st.stringBase = nullptr;
 }
 

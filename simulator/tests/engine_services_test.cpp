@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "simulator/sim.h"
@@ -112,7 +113,11 @@ TEST(GameDirectory, TheRootIsTheCurrentDirectoryWhileTheServerExists) {
     root = s.Root();
     char now[4096];
     ASSERT_NE(getcwd(now, sizeof now), nullptr);
-    EXPECT_EQ(std::string(now), root);
+    std::string cwd = now;
+#if defined(_WIN32)
+    std::replace(cwd.begin(), cwd.end(), '\\', '/');   // Root() is written with forward slashes
+#endif
+    EXPECT_EQ(cwd, root);
     FILE* f = fopen("cstrike/maps/new_map.bsp", "wb");
     ASSERT_NE(f, nullptr);
     fputs("x", f);

@@ -6,7 +6,13 @@
 #include "simulator/abi_layout.h"
 #include "simulator/tests/fake_control.h"
 
+#if defined(_WIN32)
+#define EXPORT extern "C" __declspec(dllexport)
+#define FNPTRS_CONVENTION __stdcall   // the engine's one stdcall entry point
+#else
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#define FNPTRS_CONVENTION
+#endif
 
 namespace {
 
@@ -155,7 +161,7 @@ int GetEngineFunctions(void** table, int* version) {
 
 }  // namespace
 
-EXPORT void GiveFnptrsToDll(void* engine, void* globals) {
+EXPORT void FNPTRS_CONVENTION GiveFnptrsToDll(void* engine, void* globals) {
   Note('F');
   memcpy(g_engine, engine, sizeof g_engine);
   g_globals = static_cast<unsigned char*>(globals);

@@ -110,8 +110,9 @@ TEST_P(FatalError, StopsTheProgramWithTheReason) {
   int client = s.Connect("host", "loopback").index;
   int item = s.FindByClass("armoury_entity").at(0);
   int before = sim::FatalCount();
+  // No group around the reason: GoogleTest's simple regular expressions on Windows have none.
   EXPECT_DEATH(k.trigger(s, client, item),
-               "simulated engine: fatal error " + std::to_string(before + 1) + ": .*(" + k.reason + ")");
+               "simulated engine: fatal error " + std::to_string(before + 1) + ": .*" + k.reason);
   EXPECT_EQ(sim::FatalCount(), before);   // the parent went on untouched
 }
 

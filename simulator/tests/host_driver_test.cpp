@@ -81,7 +81,11 @@ TEST(HostDriver, APluginReportingANewerInterfaceThanTheHostIsRefused) {
 TEST(HostDriver, AFileThatIsNotThereIsNotLoaded) {
   sim::Server s;
   EXPECT_FALSE(s.LoadPlugin("/nonexistent/tessary_mm_none.so"));
+#if defined(_WIN32)
+  EXPECT_NE(s.Host().Error().find("LoadLibrary failed"), std::string::npos);
+#else
   EXPECT_NE(s.Host().Error().find("dlopen failed"), std::string::npos);
+#endif
 }
 
 TEST(HostDriver, UnloadHappensOnlyWhenMetaDetachAgrees) {
