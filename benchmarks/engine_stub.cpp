@@ -106,7 +106,13 @@ const char *CVarGetString(const char *name) {
 
 void GetGameDir(char *out) { strcpy(out, "cstrike"); }
 
-byte *LoadFileForMe(const char *, int *length) {
+// Every file but a map is a model the game has: one byte stands for it.
+byte *LoadFileForMe(const char *path, int *length) {
+  static byte model[1];
+  if (strncmp(path, "maps/", 5) != 0) {
+    if (length != NULL) *length = (int)sizeof(model);
+    return model;
+  }
   g_MapLoads++;
   if (length != NULL) *length = g_MapLength;
   return g_MapImage;

@@ -207,14 +207,19 @@ const char* CmdArgv(int i) {
 int CmdArgc() { return (int)g_Args.size(); }
 
 // Exactly the file's bytes, so that a read past its end is caught.
+// Every file but a map is a model, there while the fuzz input says so.
 byte* LoadFileForMe(const char* filename, int* length) {
   FUZZ_CHECK(filename != nullptr, "file load without a name");
   if (length) *length = 0;
-  if (g_MapImage.empty()) return nullptr;
-  byte* image = (byte*)std::malloc(g_MapImage.size());
-  std::memcpy(image, g_MapImage.data(), g_MapImage.size());
+  bool map = std::strncmp(filename, "maps/", 5) == 0;
+  const std::vector<uint8_t> model(16, 0);
+  if (!map && !g_ModelFilesExist) return nullptr;
+  const std::vector<uint8_t>& bytes = map ? g_MapImage : model;
+  if (bytes.empty()) return nullptr;
+  byte* image = (byte*)std::malloc(bytes.size());
+  std::memcpy(image, bytes.data(), bytes.size());
   g_Loaded.insert(image);
-  if (length) *length = (int)g_MapImage.size();
+  if (length) *length = (int)bytes.size();
   return image;
 }
 

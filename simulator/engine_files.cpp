@@ -29,7 +29,10 @@ unsigned char* EngineLoadFileForMe(char* filename, int* length) {
     st.loadedFiles.insert(copy);
     return copy;
   }
-  FILE* f = fopen(GamePath(st, filename).c_str(), "rb");
+  // A folder is no file: the engine's loader finds nothing there.
+  struct stat info;
+  bool regular = stat(GamePath(st, filename).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  FILE* f = regular ? fopen(GamePath(st, filename).c_str(), "rb") : nullptr;
   if (f == nullptr) {
     st.fileLoads.push_back(FileLoad{filename, false, 0});
     return nullptr;

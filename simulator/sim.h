@@ -53,7 +53,11 @@ struct ServerOptions {
   int maxEdicts = 900;
   bool playerModels = true;          // put dummy CS player models into the game directory
   bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
-  bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
+  bool keepRoot = false;
+  // 64-bit only: map the engine's string pool far (terabytes) from where the
+  // plugin will load, so that no offset of the plugin's own texts fits a
+  // string_t, as on a 64-bit engine that places its strings elsewhere.
+  bool farStringPool = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
 };
 
 struct ConnectResult {

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <cstdint>
 #include <cstring>
 
 #include "simulator/engine.h"
@@ -38,7 +39,13 @@ void CreateStringPool(State& st) {
   void* p = VirtualAlloc(nullptr, kPoolBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (p == nullptr) Fatal("cannot map the engine string pool");
 #else
-  void* p = mmap(nullptr, kPoolBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Shared libraries load near the top of the address space; 32 TiB is out
+  // of a string_t's reach from there. Only a hint: tests check the distance.
+  void* hint = nullptr;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+  if (st.options.farStringPool) hint = reinterpret_cast<void*>(uintptr_t(1) << 45);
+#endif
+  void* p = mmap(hint, kPoolBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) Fatal("cannot map the engine string pool");
 #endif
   st.stringBase = static_cast<char*>(p);
