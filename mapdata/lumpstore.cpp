@@ -41,9 +41,9 @@ static uint8_t g_Surfedges[512000 * 4];
 static uint8_t g_Models[400 * 64];
 static int32_t g_LumpCounts[HEADER_LUMPS];
 
-#define LUMP(storage, index) {storage, (int32_t)sizeof(storage), &g_LumpCounts[index]}
+#define LUMP(storage, index) {storage, &g_LumpCounts[index]}
 LumpBuffer g_Lumps[HEADER_LUMPS] = {
-  {(uint8_t *)g_EntityText, (int32_t)sizeof(g_EntityText), &g_EntityTextLength},
+  {(uint8_t *)g_EntityText, &g_EntityTextLength},
   LUMP(g_Planes, LUMP_PLANES),
   LUMP(g_Textures, LUMP_TEXTURES),
   LUMP(g_Vertexes, LUMP_VERTEXES),

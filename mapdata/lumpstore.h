@@ -26,11 +26,10 @@ enum {
 
 enum { BSP_VERSION = 30, BSP_HEADER_SIZE = 4 + 8 * HEADER_LUMPS, MAP_PATH_BUFFER = 256 };
 
-// One lump's storage: data holds capacity bytes; count is whole elements
-// (bytes for the byte lumps).
+// One lump's storage, of at least its shape's capacity; count is whole
+// elements (bytes for the byte lumps).
 struct LumpBuffer {
   uint8_t *data;
-  int32_t capacity;      // bytes
   int32_t *count;
 };
 
