@@ -86,7 +86,7 @@ static bool OriginMatches(const char *key, const Vector &origin) {
 
 static void CutBlock(const TextBlock &b, char *textEnd) {
   memmove(b.start, b.end, (size_t)(textEnd - b.end) + 1);
-  g_EntityTextLength = EntityTextCharacters() + 1;
+  g_EntityTextLength = (int32_t)((textEnd - g_EntityText) - (b.end - b.start)) + 1;
 }
 
 void RemoveSelectedEntity() {
