@@ -207,11 +207,12 @@ const char* CmdArgv(int i) {
 int CmdArgc() { return (int)g_Args.size(); }
 
 // Exactly the file's bytes, so that a read past its end is caught.
-// Every file but a map is a model, there while the fuzz input says so.
+// Every file but the map is a model, there while the fuzz input says so
+// (a model may well be named "maps/...").
 byte* LoadFileForMe(const char* filename, int* length) {
   FUZZ_CHECK(filename != nullptr, "file load without a name");
   if (length) *length = 0;
-  bool map = std::strncmp(filename, "maps/", 5) == 0;
+  bool map = std::strcmp(filename, "maps/fuzz.bsp") == 0;
   const std::vector<uint8_t> model(16, 0);
   if (!map && !g_ModelFilesExist) return nullptr;
   const std::vector<uint8_t>& bytes = map ? g_MapImage : model;

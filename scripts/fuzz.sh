@@ -41,6 +41,7 @@ cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build/cmake" -j 2 --target "${targets[@]/#/fuzz_}"
 
 summary=()
+failures=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
   artifacts=$build/artifacts/$t
@@ -58,14 +59,18 @@ for t in "${targets[@]}"; do
   log=$build/$t.log
   set +e
   "$build/cmake/fuzz/fuzz_$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=$max_len \
-    -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" ${FUZZ_ARGS:-} 2>&1 | tee "$log" | grep -E '^#[0-9]+.*(pulse|DONE)|^==[0-9]+==|ERROR|check failed'
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" ${FUZZ_ARGS:-} 2>&1 | tee "$log" |
+    grep --line-buffered -E '^#[0-9]+.*(pulse|DONE)|^==[0-9]+==|ERROR|check failed'
   status=${PIPESTATUS[0]}
   set -e
   runs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | awk '{s += $2} END {print s + 0}')
   summary+=("$t: $runs executions, exit $status")
-  if [ "$status" -ne 0 ]; then
-    echo "$t failed; the input is in $artifacts/ (log: $log)"
-  fi
+  case $status in
+    0) ;;
+    72) echo "$t was interrupted (log: $log)" ;;
+    *) echo "$t failed; the input is in $artifacts/ (log: $log)"; failures=$((failures + 1)) ;;
+  esac
 done
 echo "== summary"
 printf '%s\n' "${summary[@]}"
+[ "$failures" -eq 0 ]
