@@ -107,12 +107,14 @@ void CheckTables() {
 }
 
 // Each row whose class matches gives its model, when the model file exists.
-void CheckSpawnVisual(const std::string& cls, bool modelsExist) {
+void CheckSpawnVisual(const std::string& cls) {
   int index = stub::Spawn(cls.c_str(), 0, 0, 0);
   FUZZ_CHECK(index > 0, "no room for a spawning entity");
   int expected = 0;
   for (int row = 1; row <= 4; row++)
-    if (modelsExist && !g_Expected.spawnModel[row].empty() && g_Expected.spawnClass[row] == cls) expected++;
+    if (!g_Expected.spawnModel[row].empty() && stub::GameFileExists(g_Expected.spawnModel[row].c_str()) &&
+        g_Expected.spawnClass[row] == cls)
+      expected++;
   stub::Log().setModelCalls = 0;
   FUZZ_CHECK(stub::SpawnEntity(index) == MRES_IGNORED, "Spawn must let the game run");
   FUZZ_CHECK(stub::Log().setModelCalls == expected, "a %s got %d models, %d rows name its class", cls.c_str(),
@@ -152,8 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stub::Install();
   stub::ResetWorld();
   fuzz::Input in(data, size);
-  bool modelsExist = in.Bit();
-  stub::SetModelFilesExist(modelsExist);
+  stub::SetModelFilesExist(in.Bit());
   // Values are separated by NUL; a value the input does not reach is empty.
   std::string values[13];
   for (int i = 0; i < 13; i++) {
@@ -166,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A class named "worldspawn" would rebuild the tables instead.
   for (int row = 1; row <= 4; row++)
     if (std::strcmp(g_SpawnPointTypes[row].classname, "worldspawn") != 0)
-      CheckSpawnVisual(g_SpawnPointTypes[row].classname, modelsExist);
+      CheckSpawnVisual(g_SpawnPointTypes[row].classname);
 
   FUZZ_CHECK(stub::Connect(1, "loopback"), "the host's client was refused");
   CheckMenu(MENU_ADD_SPAWN, Joined("Add spawn point\n\nSpawn point types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n",

@@ -206,17 +206,18 @@ const char* CmdArgv(int i) {
 }
 int CmdArgc() { return (int)g_Args.size(); }
 
-// Exactly the file's bytes, so that a read past its end is caught.
-// Every file but the map is a model, there while the fuzz input says so
-// (a model may well be named "maps/...").
+const char kMapPath[] = "maps/fuzz.bsp";
+
+// Exactly the file's bytes, so that a read past its end is caught. Every
+// file but the map is a model, there while the fuzz input says so (a model
+// may well be named "maps/...").
 byte* LoadFileForMe(const char* filename, int* length) {
   FUZZ_CHECK(filename != nullptr, "file load without a name");
   if (length) *length = 0;
-  bool map = std::strcmp(filename, "maps/fuzz.bsp") == 0;
+  if (!GameFileExists(filename)) return nullptr;
+  bool map = std::strcmp(filename, kMapPath) == 0;
   const std::vector<uint8_t> model(16, 0);
-  if (!map && !g_ModelFilesExist) return nullptr;
   const std::vector<uint8_t>& bytes = map ? g_MapImage : model;
-  if (bytes.empty()) return nullptr;
   byte* image = (byte*)std::malloc(bytes.size());
   std::memcpy(image, bytes.data(), bytes.size());
   g_Loaded.insert(image);
@@ -233,7 +234,7 @@ void GetGameDir(char* out) { std::strcpy(out, "cstrike"); }
 
 int GetFileSize(const char* filename) {
   FUZZ_CHECK(filename != nullptr, "file size without a name");
-  return g_ModelFilesExist ? 1000 : -1;
+  return GameFileExists(filename) ? 1000 : -1;
 }
 
 string_t EngineAllocString(const char* text) { return AllocString(text); }
@@ -441,6 +442,10 @@ std::string Cvar(const char* name) { return CVarGetString(name); }
 void SetArgs(const std::vector<std::string>& words) { g_Args = words; }
 void SetMapImage(const uint8_t* data, size_t size) { g_MapImage.assign(data, data + size); }
 void SetModelFilesExist(bool exist) { g_ModelFilesExist = exist; }
+
+bool GameFileExists(const char* path) {
+  return std::strcmp(path, kMapPath) == 0 ? !g_MapImage.empty() : g_ModelFilesExist;
+}
 void SetNextTrace(const ScriptedTrace& trace) { g_NextTrace = trace; }
 void SetTime(float time) { g_Globals.time = time; }
 int OutstandingFileLoads() { return (int)g_Loaded.size(); }

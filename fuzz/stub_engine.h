@@ -79,7 +79,10 @@ void SetCvar(const char* name, const std::string& value);
 std::string Cvar(const char* name);
 void SetArgs(const std::vector<std::string>& words);
 void SetMapImage(const uint8_t* data, size_t size);   // what pfnLoadFileForMe returns
-void SetModelFilesExist(bool exist);                  // pfnGetFileSize's answer
+void SetModelFilesExist(bool exist);                  // for every file but the map
+// Whether the loader finds that file: the map while an image is set, any
+// other file while model files exist.
+bool GameFileExists(const char* path);
 struct ScriptedTrace {
   float fraction = 1.0f;
   float end[3] = {0, 0, 0};
