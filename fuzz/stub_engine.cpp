@@ -1,4 +1,5 @@
 #include "fuzz/stub_engine.h"
+#include "shell/settings.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -45,23 +46,6 @@ UserMessage g_Current;
 
 bool g_Installed = false;
 
-const char* const kDefaults[][2] = {
-  {"spawnpoint_type_1", "info_player_start;models/player/urban/urban.mdl"},
-  {"spawnpoint_type_2", "info_player_deathmatch;models/player/terror/terror.mdl"},
-  {"spawnpoint_type_3", "info_vip_start;models/player/vip/vip.mdl"},
-  {"spawnpoint_type_4", "info_vip_start;models/player/vip/vip.mdl"},
-  {"customitem_type_1", "AWP;2;0"},
-  {"customitem_type_2", "Desert Eagle;2;0"},
-  {"customitem_type_3", "Flashbang;2;14"},
-  {"customitem_type_4", "HE Grenade;2;15"},
-  {"specialzone_type_1", "func_buyzone;0;255;0"},
-  {"specialzone_type_2", "func_bomb_target;255;0;0"},
-  {"specialzone_type_3", "func_hostage_rescue;0;0;255"},
-  {"specialzone_type_4", "func_vip_safetyzone;0;0;255"},
-  {"specialzone_type_5", "func_escapezone;0;0;255"},
-  {"map_save_name", "new_map.bsp"},
-  {"developer", "0"},
-};
 
 int ValidIndex(const edict_t* e) {
   int index = IndexOf(e);
@@ -366,7 +350,9 @@ void ResetWorld() {
   g_Pool[0].v.classname = AllocString("worldspawn");
   for (int i = 1; i <= kClients; i++) g_Pool[i].v.classname = AllocString("player");
   g_Cvars.clear();
-  for (const auto& d : kDefaults) g_Cvars[d[0]] = d[1];
+  // The engine starts each variable at the default its record carries.
+  for (const cvar_t& setting : g_Settings) g_Cvars[setting.name] = setting.string;
+  g_Cvars["developer"] = "0";
   g_Args.clear();
   g_MapImage.clear();
   g_ModelFilesExist = true;
