@@ -1,5 +1,5 @@
 // Reader for the parts of a BSP version 30 map that the simulated engine and
-// the map tools need: the lump directory, the point-hull geometry,
+// the map tools need: the lump directory, the hull geometry and its traces,
 // face outlines, the entity text and the map checksum.
 #pragma once
 
@@ -20,7 +20,7 @@ constexpr int kHeaderSize = 4 + 8 * kLumpCount;  // 124
 enum LumpIndex { kEntities = 0, kPlanes, kTextures, kVertexes, kVisibility, kNodes, kTexinfo, kFaces,
                  kLighting, kClipnodes, kLeafs, kMarksurfaces, kEdges, kSurfedges, kModels };
 
-// Leaf contents of the point hull.
+// Contents of a point-hull leaf, or of a clip hull's negative child.
 enum Contents { kContentsEmpty = -1, kContentsSolid = -2, kContentsWater = -3, kContentsSlime = -4,
                 kContentsLava = -5, kContentsSky = -6 };
 
@@ -42,6 +42,7 @@ bool ReadHeader(const uint8_t* data, size_t size, Header* out, std::string* erro
 using Vec3 = std::array<float, 3>;
 struct Plane { Vec3 normal; float dist; int32_t type; };
 struct Node { int32_t planenum; int16_t children[2]; int16_t mins[3]; int16_t maxs[3]; uint16_t firstface; uint16_t numfaces; };
+struct ClipNode { int32_t planenum; int16_t children[2]; };   // a child < 0 is a contents value, not a leaf
 struct Leaf { int32_t contents; int32_t visofs; int16_t mins[3]; int16_t maxs[3]; uint16_t firstmarksurface; uint16_t nummarksurfaces; uint8_t ambient[4]; };
 struct Model { Vec3 mins; Vec3 maxs; Vec3 origin; int32_t headnode[4]; int32_t visleafs; int32_t firstface; int32_t numfaces; };
 struct Face { uint16_t planenum; uint16_t side; int32_t firstedge; uint16_t numedges; uint16_t texinfo; uint8_t styles[4]; int32_t lightofs; };
@@ -50,24 +51,41 @@ struct Edge { uint16_t v[2]; };
 struct Geometry {
   Header header;
   std::vector<Plane> planes; std::vector<Vec3> vertexes; std::vector<Node> nodes; std::vector<Leaf> leafs;
+  std::vector<ClipNode> clipnodes;
   std::vector<Model> models; std::vector<Face> faces; std::vector<Edge> edges; std::vector<int32_t> surfedges;
   std::string entities;   // entity lump text up to its first NUL (or the whole lump when it has none)
 };
 
 // Decodes the header and the lumps above. Refuses (false + one-line reason) a
 // lump whose length is not a whole number of elements, a map without models,
-// any out-of-range index (node plane/child/faces, face plane/surfedges,
-// surfedge edge, edge vertex, model head node/faces), and a model node tree
-// that revisits a node or is deeper than kMaxNodeDepth. `out` is only written
-// on success. `error` may be null.
+// any out-of-range index (node plane/child/faces, clipnode plane/child, face
+// plane/surfedges, surfedge edge, edge vertex, model head nodes/faces), a
+// model node tree that revisits a node or is deeper than kMaxNodeDepth, and a
+// clip hull that loops or is deeper than kMaxNodeDepth. Clip hulls may share
+// branches (some compilers merge equal subtrees), and a negative clip head
+// node makes the whole hull that contents. `out` is only written on success.
+// `error` may be null.
 bool LoadGeometry(const uint8_t* data, size_t size, Geometry* out, std::string* error);
 bool LoadGeometryFile(const std::string& path, Geometry* out, std::string* error);   // reads the file then LoadGeometry
 bool ReadMapFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
-// Point-hull (hull 0) line trace through model 0 (the world). The line stops
-// where it first passes from a non-solid leaf into solid or sky; water, slime
-// and lava do not stop it. The end position is pulled 0.03125 units back to
-// the near side of the surface.
+// The world's hulls. The point hull (0) follows `nodes` to `leafs`; the clip
+// hulls follow `clipnodes` from the world's headnode[1..3], and their trees
+// are already grown by the box they stand for, so a point traced through one
+// is that box's centre (an entity's origin).
+enum HullIndex {
+  kPointHull = 0,
+  kStandingHull = 1,   // a standing player: -16 -16 -36 to 16 16 36
+  kLargeHull = 2,      // -32 -32 -32 to 32 32 32
+  kCrouchingHull = 3,  // a crouching player: -16 -16 -18 to 16 16 18
+};
+constexpr int kHullCount = 4;
+
+// Line trace of a hull through model 0 (the world). The line stops where it
+// first passes from non-solid contents into solid or sky; water, slime and
+// lava do not stop it. The end position is pulled 0.03125 units back to the
+// near side of the surface. start == end tells whether the hull fits there
+// (startSolid and allSolid when it does not).
 // Broken references met on the way (hand-built or damaged geometry) read as
 // solid, and a walk that loops or runs too deep ends where it got to.
 struct TraceHit {
@@ -76,7 +94,10 @@ struct TraceHit {
   Vec3 endPos{};           // where the line stops (the start when allSolid)
   Vec3 planeNormal{};      // normal of the surface hit, facing the start point; zero when nothing was hit
 };
-TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end);
+// A hull outside 0..3 is taken as the point hull.
+TraceHit TraceHull(const Geometry& g, int hull, const Vec3& start, const Vec3& end);
+int HullPointContents(const Geometry& g, int hull, const Vec3& p);   // Contents of a hull; solid when unreadable
+TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end);   // TraceHull of the point hull
 int PointContents(const Geometry& g, const Vec3& p);    // Contents of the point hull; solid when unreadable
 
 // Entity text: blocks of "key" "value" pairs in file order (duplicates kept, in order).

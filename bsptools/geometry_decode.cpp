@@ -37,6 +37,13 @@ Node DecodeNode(ByteCursor c) {
   return n;
 }
 
+ClipNode DecodeClipNode(ByteCursor c) {
+  ClipNode n;
+  n.planenum = c.I32();
+  for (int16_t& child : n.children) child = c.I16();
+  return n;
+}
+
 Leaf DecodeLeaf(ByteCursor c) {
   Leaf l;
   l.contents = c.I32();
@@ -114,6 +121,7 @@ bool LoadGeometry(const uint8_t* data, size_t size, Geometry* out, std::string* 
   if (!DecodeLump(data, h, kPlanes, DecodePlane, &g.planes, error)) return false;
   if (!DecodeLump(data, h, kVertexes, DecodeVertex, &g.vertexes, error)) return false;
   if (!DecodeLump(data, h, kNodes, DecodeNode, &g.nodes, error)) return false;
+  if (!DecodeLump(data, h, kClipnodes, DecodeClipNode, &g.clipnodes, error)) return false;
   if (!DecodeLump(data, h, kLeafs, DecodeLeaf, &g.leafs, error)) return false;
   if (!DecodeLump(data, h, kModels, DecodeModel, &g.models, error)) return false;
   if (!DecodeLump(data, h, kFaces, DecodeFace, &g.faces, error)) return false;

@@ -1,8 +1,7 @@
-// Point-hull (hull 0) walks of the world's node tree: point contents and the
-// recursive line trace.
-#include <climits>
-
+// Walks of a hull's tree (see hull_tree.h): point contents and the recursive
+// line trace, one walk for every hull.
 #include "bsptools/bsp.h"
+#include "bsptools/hull_tree.h"
 
 namespace bsp {
 
@@ -10,9 +9,6 @@ namespace {
 
 // How far the stop point is pulled back to the near side of the surface.
 constexpr float kDistEpsilon = 0.03125f;
-
-// Stands in for a missing world head node; every lookup of it reads as solid.
-constexpr int kNoNode = INT_MAX;
 
 bool Blocks(int contents) { return contents == kContentsSolid || contents == kContentsSky; }
 
@@ -22,39 +18,23 @@ Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
   return {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
 }
 
-int WorldHead(const Geometry& g) { return g.models.empty() ? kNoNode : g.models[0].headnode[0]; }
-
-// The node at `num` with its plane, or null when either index is out of range.
-const Node* NodeAt(const Geometry& g, int num, const Plane** plane) {
-  if (num < 0 || static_cast<size_t>(num) >= g.nodes.size()) return nullptr;
-  const Node& node = g.nodes[static_cast<size_t>(num)];
-  if (node.planenum < 0 || static_cast<size_t>(node.planenum) >= g.planes.size()) return nullptr;
-  *plane = &g.planes[static_cast<size_t>(node.planenum)];
-  return &node;
-}
-
-// Contents of the leaf a negative child names; a missing leaf reads as solid.
-int LeafContents(const Geometry& g, int child) {
-  const int64_t leaf = -1 - static_cast<int64_t>(child);
-  if (leaf < 0 || static_cast<uint64_t>(leaf) >= g.leafs.size()) return kContentsSolid;
-  return g.leafs[static_cast<size_t>(leaf)].contents;
-}
-
-int ContentsBelow(const Geometry& g, int num, const Vec3& p) {
+int ContentsBelow(const HullTree& hull, int num, const Vec3& p) {
   // A valid path visits each node at most once: a longer one is a loop.
   for (size_t visited = 0; num >= 0; ++visited) {
     const Plane* plane = nullptr;
-    const Node* node = NodeAt(g, num, &plane);
-    if (node == nullptr || visited >= g.nodes.size()) return kContentsSolid;
-    num = Dot(plane->normal, p) - plane->dist >= 0 ? node->children[0] : node->children[1];
+    int children[2];
+    if (!hull.Split(num, &plane, children) || visited >= hull.Size()) return kContentsSolid;
+    num = Dot(plane->normal, p) - plane->dist >= 0 ? children[0] : children[1];
   }
-  return LeafContents(g, num);
+  return hull.Contents(num);
 }
 
 struct TraceWalk {
-  const Geometry& g;
-  int head;
-  size_t budget;  // node and leaf visits left; a tree needs at most 2 per node + 1
+  const HullTree& hull;
+  // Node and leaf visits left. A tree needs at most 2 per node + 1; a merged
+  // clip branch is walked once per way in, which lines on real maps meet a few
+  // times at most.
+  size_t budget;
   TraceHit hit;
 };
 
@@ -71,12 +51,12 @@ bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec
   if (w.budget == 0 || depth > kMaxNodeDepth) return Abandon(w, p1f, p1);
   --w.budget;
   const Plane* plane = nullptr;
-  const Node* node = num >= 0 ? NodeAt(w.g, num, &plane) : nullptr;
-  if (node == nullptr) {
-    // A leaf (or a broken node, read as solid). A far side is only entered
-    // when open or while still inside the starting solid, so a blocking leaf
-    // here means the line started in solid.
-    if (Blocks(num < 0 ? LeafContents(w.g, num) : kContentsSolid))
+  int children[2];
+  if (num < 0 || !w.hull.Split(num, &plane, children)) {
+    // Contents (or a broken node, read as solid). A far side is only entered
+    // when open or while still inside the starting solid, so blocking
+    // contents here mean the line started in solid.
+    if (Blocks(num < 0 ? w.hull.Contents(num) : kContentsSolid))
       w.hit.startSolid = true;
     else
       w.hit.allSolid = false;
@@ -85,8 +65,8 @@ bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec
 
   const float t1 = Dot(plane->normal, p1) - plane->dist;
   const float t2 = Dot(plane->normal, p2) - plane->dist;
-  if (t1 >= 0 && t2 >= 0) return Walk(w, node->children[0], p1f, p2f, p1, p2, depth + 1);
-  if (t1 < 0 && t2 < 0) return Walk(w, node->children[1], p1f, p2f, p1, p2, depth + 1);
+  if (t1 >= 0 && t2 >= 0) return Walk(w, children[0], p1f, p2f, p1, p2, depth + 1);
+  if (t1 < 0 && t2 < 0) return Walk(w, children[1], p1f, p2f, p1, p2, depth + 1);
 
   // Split at the plane, with the split point pulled back to the near side.
   float frac = t1 < 0 ? (t1 + kDistEpsilon) / (t1 - t2) : (t1 - kDistEpsilon) / (t1 - t2);
@@ -96,11 +76,11 @@ bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec
   Vec3 mid = Lerp(p1, p2, frac);
   const int side = t1 < 0 ? 1 : 0;
 
-  if (!Walk(w, node->children[side], p1f, midf, p1, mid, depth + 1)) return false;
-  const int far = node->children[side ^ 1];
+  if (!Walk(w, children[side], p1f, midf, p1, mid, depth + 1)) return false;
+  const int far = children[side ^ 1];
   // Go on while the far side is open, or while the line has not yet left the
   // solid it started in (solid to solid is no surface).
-  if (!Blocks(ContentsBelow(w.g, far, mid)) || w.hit.allSolid)
+  if (!Blocks(ContentsBelow(w.hull, far, mid)) || w.hit.allSolid)
     return Walk(w, far, midf, p2f, mid, p2, depth + 1);
 
   // Open space into solid across this plane: this is the surface hit.
@@ -108,7 +88,7 @@ bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec
   if (side == 1)
     for (float& x : normal) x = -x;
   // Float error can leave the split point inside the solid: back off until clear.
-  while (Blocks(ContentsBelow(w.g, w.head, mid))) {
+  while (Blocks(ContentsBelow(w.hull, w.hull.Head(), mid))) {
     frac -= 0.1f;
     if (frac < 0) break;
     midf = p1f + (p2f - p1f) * frac;
@@ -122,11 +102,12 @@ bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec
 
 }  // namespace
 
-TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end) {
-  TraceWalk w{g, WorldHead(g), 2 * g.nodes.size() + 1, TraceHit{}};
+TraceHit TraceHull(const Geometry& g, int hull, const Vec3& start, const Vec3& end) {
+  const HullTree tree(g, hull);
+  TraceWalk w{tree, 2 * tree.Size() + 1, TraceHit{}};
   w.hit.allSolid = true;
   w.hit.endPos = end;
-  Walk(w, w.head, 0.0f, 1.0f, start, end, 0);
+  Walk(w, tree.Head(), 0.0f, 1.0f, start, end, 0);
   if (w.hit.allSolid) {
     w.hit.startSolid = true;
     w.hit.fraction = 0.0f;
@@ -136,6 +117,15 @@ TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end) {
   return w.hit;
 }
 
-int PointContents(const Geometry& g, const Vec3& p) { return ContentsBelow(g, WorldHead(g), p); }
+int HullPointContents(const Geometry& g, int hull, const Vec3& p) {
+  const HullTree tree(g, hull);
+  return ContentsBelow(tree, tree.Head(), p);
+}
+
+TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end) {
+  return TraceHull(g, kPointHull, start, end);
+}
+
+int PointContents(const Geometry& g, const Vec3& p) { return HullPointContents(g, kPointHull, p); }
 
 }  // namespace bsp

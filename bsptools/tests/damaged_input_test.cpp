@@ -32,15 +32,24 @@ struct MapBytes {
   void SetLength(int lump, int32_t v) { PutI32(8 + 8 * lump, v); }
 };
 
-// Node field offsets: planenum 0, children 4 and 6. Face: firstedge 4.
-// Edge: v[1] 2. Model: headnode[0] 36, numfaces 60.
-constexpr int kNodeChild0 = 4, kNodeChild1 = 6, kFaceFirstEdge = 4, kEdgeV1 = 2, kModelHead = 36, kModelNumFaces = 60;
+// Node (and clipnode) field offsets: planenum 0, children 4 and 6. Face:
+// firstedge 4. Edge: v[1] 2. Model: headnode[0] 36, headnode[1] 40, numfaces 60.
+constexpr int kNodeChild0 = 4, kNodeChild1 = 6, kFaceFirstEdge = 4, kEdgeV1 = 2, kModelHead = 36, kModelClipHead = 40,
+              kModelNumFaces = 60;
 
 // Points some descendant of node 0 back at node 0.
 void MakeNodeCycle(MapBytes& m) {
   const int child = bsp::LoadI16(&m.bytes[m.At(bsp::kNodes, 0, kNodeChild0)]);
   ASSERT_GE(child, 0);
   m.PutI16(m.At(bsp::kNodes, child, kNodeChild0), 0);
+}
+
+// Points some descendant of the world's standing-hull head back at it.
+void MakeClipCycle(MapBytes& m) {
+  const int head = bsp::LoadI32(&m.bytes[m.At(bsp::kModels, 0, kModelClipHead)]);
+  const int child = bsp::LoadI16(&m.bytes[m.At(bsp::kClipnodes, head, kNodeChild0)]);
+  ASSERT_GE(child, 0);
+  m.PutI16(m.At(bsp::kClipnodes, child, kNodeChild0), static_cast<int16_t>(head));
 }
 
 struct DamageCase {
@@ -51,6 +60,7 @@ struct DamageCase {
 };
 
 std::vector<DamageCase> Cases() {
+  using bsp::kClipnodes;
   using bsp::kEdges;
   using bsp::kFaces;
   using bsp::kModels;
@@ -98,6 +108,16 @@ std::vector<DamageCase> Cases() {
        false},
       {"no_models", [](MapBytes& m) { m.SetLength(kModels, 0); }, "no models", false},
       {"node_cycle", MakeNodeCycle, "model 0 node tree reaches node 0 twice", false},
+      {"partial_clipnode", [](MapBytes& m) { m.SetLength(kClipnodes, m.Length(kClipnodes) - 1); },
+       "lump 9 (clipnodes) is 671 bytes, not a multiple of its 8-byte element", false},
+      {"clipnode_plane_past_the_planes", [](MapBytes& m) { m.PutI32(m.At(kClipnodes, 0, 0), -1); },
+       "clipnode 0 uses plane -1", false},
+      {"clipnode_child_past_the_clipnodes", [](MapBytes& m) { m.PutI16(m.At(kClipnodes, 3, kNodeChild1), 84); },
+       "clipnode 3 child 1 points at clipnode 84 of 84", false},
+      {"world_clip_head_past_the_clipnodes",
+       [](MapBytes& m) { m.PutI32(m.At(kModels, 0, kModelClipHead + 8), m.Count(kClipnodes)); },
+       "model 0 hull 3 head clipnode 84 of 84", false},
+      {"clip_hull_cycle", MakeClipCycle, "model 0 hull 1 clip tree loops back to clipnode 0", false},
   };
 }
 
