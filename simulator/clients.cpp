@@ -89,6 +89,23 @@ void Disconnect(State& st, int index) {
   ReleaseSlot(st, index);
 }
 
+// A connection that ends during sign-on (cancelled download, timeout, crash,
+// a kick by the game) leaves without ClientDisconnect.
+void DropWithoutDisconnect(State& st, int index) {
+  if (index < 1 || index > st.options.maxClients || !st.clients[static_cast<size_t>(index)].connected) {
+    Fatal("DropWithoutDisconnect: client %d is not connected", index);
+  }
+  ReleaseSlot(st, index);
+}
+
+// A client reconnecting from the address a slot already holds is given that
+// slot again, with no ClientDisconnect for the old connection.
+ConnectResult ReconnectOnSlot(State& st, int index, const std::string& name, const std::string& address) {
+  if (index < 1 || index > st.options.maxClients) Fatal("ReconnectOnSlot: %d is not a client slot", index);
+  st.clients[static_cast<size_t>(index)] = ClientInfo();
+  return ConnectSlot(st, index, name, address);
+}
+
 int CreateBot(State& st, const std::string& name) {
   using Fn = void* (*)(const char*);
   void* e = reinterpret_cast<Fn>(st.engineTable[hlabi::eng::pfnCreateFakeClient])(name.c_str());

@@ -48,16 +48,25 @@ void ClearEdict(State& st, int index) {
   unsigned char* e = EdictAt(st, index);
   int32_t serial = Load<int32_t>(e, hlabi::edict::serialnumber);
   memset(e, 0, hlabi::edict::kSize);
-  Store<int32_t>(e, hlabi::edict::serialnumber, serial + 1);
+  Store<int32_t>(e, hlabi::edict::serialnumber, serial);
   StorePtr(VarsAt(st, index), hlabi::entvars::pContainingEntity, e);
   for (int f = 0; f < kStringFieldCount; ++f) st.seenStrings[static_cast<size_t>(index) * kStringFieldCount + f] = 0;
   st.keyValues.erase(index);   // what the game was told belonged to the slot's last entity
   UpdateEdictCount(st);
 }
 
+// Like the engine, a slot freed less than half a second ago is not given
+// out again, except early in a map.
+bool EdictReusable(const State& st, int index) {
+  if (EdictInUse(st, index)) return false;
+  float freed = Load<float>(EdictAt(st, index), hlabi::edict::freetime);
+  float now = Load<float>(st.globals, hlabi::globals::time);
+  return freed < 2.0f || now - freed > 0.5f;
+}
+
 int AllocEdict(State& st) {
   for (int i = st.options.maxClients + 1; i < st.maxEdicts; ++i) {
-    if (!EdictInUse(st, i)) {
+    if (EdictReusable(st, i)) {
       ClearEdict(st, i);
       return i;
     }
@@ -65,12 +74,35 @@ int AllocEdict(State& st) {
   Fatal("ED_Alloc: no free edicts (all %d in use)", st.maxEdicts);
 }
 
+// As the engine frees an entity: the slot gets a new serial number and only
+// some fields are reset, so the class name and other strings stay readable
+// while the origin reads 0 0 0.
 void FreeEdict(State& st, int index) {
   unsigned char* e = EdictAt(st, index);
-  memset(e + hlabi::edict::v, 0, hlabi::entvars::kSize);
+  if (Load<int32_t>(e, hlabi::edict::free) != 0) return;
+  unsigned char* v = e + hlabi::edict::v;
+  Store<int32_t>(e, hlabi::edict::serialnumber, Load<int32_t>(e, hlabi::edict::serialnumber) + 1);
   Store<int32_t>(e, hlabi::edict::free, 1);
   Store<float>(e, hlabi::edict::freetime, Load<float>(st.globals, hlabi::globals::time));
+  for (size_t field : {hlabi::entvars::flags, hlabi::entvars::model, hlabi::entvars::modelindex,
+                       hlabi::entvars::colormap, hlabi::entvars::skin, hlabi::entvars::solid}) {
+    Store<int32_t>(v, field, 0);
+  }
+  for (size_t field : {hlabi::entvars::takedamage, hlabi::entvars::frame, hlabi::entvars::scale,
+                       hlabi::entvars::gravity}) {
+    Store<float>(v, field, 0.0f);
+  }
+  Store<float>(v, hlabi::entvars::nextthink, -1.0f);
+  StoreVec(v, hlabi::entvars::origin, Vec3{0.0f, 0.0f, 0.0f});
+  StoreVec(v, hlabi::entvars::angles, Vec3{0.0f, 0.0f, 0.0f});
   UpdateEdictCount(st);
+}
+
+// A new map's edicts are new memory: nothing freed in the last map waits.
+void ForgetFreeTimes(State& st) {
+  for (int i = 0; i < st.maxEdicts; ++i) {
+    if (!EdictInUse(st, i)) Store<float>(EdictAt(st, i), hlabi::edict::freetime, 0.0f);
+  }
 }
 
 void LinkEdict(State& st, int index) {
@@ -78,10 +110,11 @@ void LinkEdict(State& st, int index) {
   Vec3 origin = LoadVec(v, hlabi::entvars::origin);
   Vec3 mins = LoadVec(v, hlabi::entvars::mins);
   Vec3 maxs = LoadVec(v, hlabi::entvars::maxs);
+  // The engine widens the box by a unit on every side, so that touching counts.
   Vec3 absmin, absmax;
   for (int i = 0; i < 3; ++i) {
-    absmin[i] = origin[i] + mins[i];
-    absmax[i] = origin[i] + maxs[i];
+    absmin[i] = origin[i] + mins[i] - 1.0f;
+    absmax[i] = origin[i] + maxs[i] + 1.0f;
   }
   StoreVec(v, hlabi::entvars::absmin, absmin);
   StoreVec(v, hlabi::entvars::absmax, absmax);

@@ -27,7 +27,8 @@ int EdictIndex(const State& st, const void* edict);   // -1 outside the pool or 
 bool EdictInUse(const State& st, int index);
 void ClearEdict(State& st, int index);   // zeroed and in use
 int AllocEdict(State& st);               // lowest free slot above the clients
-void FreeEdict(State& st, int index);
+void FreeEdict(State& st, int index);   // as the engine frees: serial + 1, class name kept, origin zeroed
+void ForgetFreeTimes(State& st);         // at a map load: every free slot may be given out again
 void LinkEdict(State& st, int index);    // absmin/absmax from origin and bounds
 void UpdateEdictCount(State& st);
 
@@ -76,6 +77,8 @@ ConnectResult Connect(State& st, const std::string& name, const std::string& add
 void ReconnectClients(State& st);
 void DropFakeClients(State& st);
 void Disconnect(State& st, int index);
+void DropWithoutDisconnect(State& st, int index);
+ConnectResult ReconnectOnSlot(State& st, int index, const std::string& name, const std::string& address);
 int CreateBot(State& st, const std::string& name);
 bool RunClientCommand(State& st, int index, const std::vector<std::string>& words);
 

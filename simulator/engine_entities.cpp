@@ -34,7 +34,7 @@ int PrecacheModel(State& st, const char* name) {
   st.precacheCalls.push_back(name);
   st.precacheHistory.push_back(Precache{name, reinterpret_cast<uintptr_t>(name)});
   for (size_t i = 1; i < st.precache.size(); ++i) {
-    if (strcasecmp(st.precache[i].name.c_str(), name) == 0) return static_cast<int>(i);
+    if (strcasecmp(st.precache[i].Text(), name) == 0) return static_cast<int>(i);
   }
   if (!st.loading) Fatal("PF_precache_model_I: '%s' Precache can only be done in spawn functions", name);
   if (!IsBrushModel(name)) {
@@ -55,7 +55,7 @@ int PrecacheModel(State& st, const char* name) {
 void SetModel(State& st, int edict, const char* model) {
   size_t index = 0;
   for (size_t i = 1; i < st.precache.size(); ++i) {
-    if (st.precache[i].name == model) index = i;
+    if (strcmp(st.precache[i].Text(), model) == 0) index = i;
   }
   if (index == 0) Fatal("SetModel: no precache: %s", model);
   unsigned char* v = VarsAt(st, edict);
@@ -147,8 +147,9 @@ void* EngineFindEntityByString(void* start, const char* field, const char* value
   return nullptr;
 }
 
-// Distance to the centre of the entity's box; free entities, entities
-// without a class and client slots nobody holds are passed over.
+// Distance from the centre to the entity's absmin/absmax box (0 inside it);
+// free entities, entities without a class and client slots nobody holds are
+// passed over.
 void* EngineFindEntityInSphere(void* start, const float* org, float radius) {
   State& st = Current();
   int from = start == nullptr ? 0 : RequireEdict(st, start, "FindEntityInSphere");
@@ -158,10 +159,10 @@ void* EngineFindEntityInSphere(void* start, const float* org, float radius) {
     const unsigned char* v = VarsAt(st, i);
     if (Load<int32_t>(v, hlabi::entvars::classname) == 0) continue;
     if (i <= st.options.maxClients && !st.clients[static_cast<size_t>(i)].connected) continue;
-    Vec3 o = LoadVec(v, hlabi::entvars::origin), mins = LoadVec(v, hlabi::entvars::mins), maxs = LoadVec(v, hlabi::entvars::maxs);
+    Vec3 absmin = LoadVec(v, hlabi::entvars::absmin), absmax = LoadVec(v, hlabi::entvars::absmax);
     float d2 = 0.0f;
     for (int k = 0; k < 3; ++k) {
-      float d = org[k] - (o[k] + (mins[k] + maxs[k]) * 0.5f);
+      float d = org[k] < absmin[k] ? absmin[k] - org[k] : org[k] > absmax[k] ? org[k] - absmax[k] : 0.0f;
       d2 += d * d;
     }
     if (d2 <= r2) return EdictAt(st, i);

@@ -21,6 +21,7 @@ class Entity {
   void* Raw() const { return edict_; }
   void* Vars() const { return static_cast<unsigned char*>(edict_) + hlabi::edict::v; }
   bool Free() const { return Load<int32_t>(edict_, hlabi::edict::free) != 0; }
+  int Serial() const { return Load<int32_t>(edict_, hlabi::edict::serialnumber); }
 
   // Any entvars field, by its offset in entvars_t (hlabi::entvars::...).
   template <typename T>

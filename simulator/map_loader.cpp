@@ -186,6 +186,7 @@ void LoadMap(State& st, const std::string& name) {
     DispatchGame<void>(st, hlabi::dll::pfnGameInit, -1);
   }
   if (st.mapRunning) EndRunningMap(st);
+  ForgetFreeTimes(st);
 
   st.geometry = std::move(geometry);
   st.haveGeometry = true;

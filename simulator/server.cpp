@@ -211,6 +211,11 @@ ConnectResult Server::Connect(const std::string& name, const std::string& addres
 }
 
 void Server::Disconnect(int client) { detail::Disconnect(*state_, client); }
+void Server::DropWithoutDisconnect(int client) { detail::DropWithoutDisconnect(*state_, client); }
+
+ConnectResult Server::ReconnectOnSlot(int client, const std::string& name, const std::string& address) {
+  return detail::ReconnectOnSlot(*state_, client, name, address);
+}
 int Server::CreateBot(const std::string& name) { return detail::CreateBot(*state_, name); }
 
 bool Server::ClientCommand(int client, const std::vector<std::string>& words) {
@@ -266,6 +271,25 @@ void Server::RunFrame(float dt) { detail::RunFrame(*state_, dt); }
 void Server::SetTime(float time) { Store<float>(state_->globals, hlabi::globals::time, time); }
 float Server::Time() const { return Load<float>(state_->globals, hlabi::globals::time); }
 void Server::ExecuteServerCommands() { detail::RunServerCommands(*state_); }
+
+void Server::FreeEntity(int index) {
+  VarsChecked(*state_, index);
+  detail::FreeEdict(*state_, index);
+}
+
+void Server::KillEntity(int index) {
+  unsigned char* v = VarsChecked(*state_, index);
+  Store<int32_t>(v, hlabi::entvars::flags, Load<int32_t>(v, hlabi::entvars::flags) | hlabi::FL_KILLME);
+}
+
+int Server::CreateEntity(const std::string& classname, const Vec3& origin) {
+  int index = detail::AllocEdict(*state_);
+  unsigned char* v = detail::VarsAt(*state_, index);
+  Store<int32_t>(v, hlabi::entvars::classname, detail::AllocEngineString(*state_, classname.c_str()));
+  StoreVec(v, hlabi::entvars::origin, origin);
+  detail::LinkEdict(*state_, index);
+  return index;
+}
 
 Entity Server::Ent(int index) const {
   if (index < 0 || index >= state_->maxEdicts) Fatal("entity index %d outside the pool", index);
@@ -361,6 +385,12 @@ std::vector<std::string> Server::Precached() const {
   std::vector<std::string> out;
   for (size_t i = 1; i < state_->precache.size(); ++i) out.push_back(state_->precache[i].name);
   return out;
+}
+
+int Server::GamePrecacheModel(const std::string& name) {
+  // The game's names live as long as the game: the list may keep this one.
+  state_->gameTexts.push_back(name);
+  return detail::PrecacheModel(*state_, state_->gameTexts.back().c_str());
 }
 
 const std::vector<std::string>& Server::PrecacheCalls() const { return state_->precacheCalls; }

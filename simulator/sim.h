@@ -45,6 +45,13 @@ enum class GameDirForm {
   FullPathBackslash, // "/tmp/tessary-sim-XXXXXX\cstrike\" (engines that mix separators)
 };
 
+// How pfnAllocString (and the engine's own entity strings) treat a backslash.
+enum class StringEscapes {
+  Shipped,    // the engine as commonly shipped: backslash + 'n' becomes a newline, nothing else changes
+  Original,   // the original engine: backslash + 'n' a newline, any other backslash swallows the next character
+  Xash,       // backslash + 'n', 'r', 't' become newline, return, tab
+};
+
 struct ServerOptions {
   std::string gameDir = "cstrike";   // name of the game directory under the root
   GameDirForm gameDirForm = GameDirForm::Name;
@@ -53,11 +60,12 @@ struct ServerOptions {
   int maxEdicts = 900;
   bool playerModels = true;          // put dummy CS player models into the game directory
   bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
-  bool keepRoot = false;
+  bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
   // 64-bit only: map the engine's string pool far (terabytes) from where the
   // plugin will load, so that no offset of the plugin's own texts fits a
   // string_t, as on a 64-bit engine that places its strings elsewhere.
-  bool farStringPool = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
+  bool farStringPool = false;
+  StringEscapes stringEscapes = StringEscapes::Shipped;
 };
 
 struct ConnectResult {
@@ -142,6 +150,13 @@ class Server {
   // --- clients ---------------------------------------------------------
   ConnectResult Connect(const std::string& name, const std::string& address);
   void Disconnect(int client);
+  // The engine's slot is given up with no ClientDisconnect: a connection that
+  // ended during sign-on. The next Connect may be given the same slot.
+  void DropWithoutDisconnect(int client);
+  // A new connection on that slot, with no ClientDisconnect for the one that
+  // held it (the engine reusing the slot of a client reconnecting from the
+  // same address).
+  ConnectResult ReconnectOnSlot(int client, const std::string& name, const std::string& address);
   // Through the plugin's pfnCreateFakeClient hook when it has one; -1 when no bot came back.
   int CreateBot(const std::string& name);
   // Sets Cmd_Argv/Argc/Args for the duration and dispatches ClientCommand.
@@ -168,6 +183,12 @@ class Server {
   void ExecuteServerCommands();
 
   // --- entities --------------------------------------------------------
+  // What the game or another plugin does to an entity: freed at once (the
+  // engine's own freeing), or marked FL_KILLME and freed after the frame.
+  void FreeEntity(int index);
+  void KillEntity(int index);
+  // A new entity the game makes (its edict from the engine's free slots).
+  int CreateEntity(const std::string& classname, const Vec3& origin);
   Entity Ent(int index) const;
   Entity World() const { return Ent(0); }
   int EdictCount() const;                    // highest index in use + 1
@@ -205,6 +226,10 @@ class Server {
   std::vector<LogLine> HostLogs(const std::string& function) const;
   const std::vector<UserMessageRecord>& UserMessageRegistrations() const;
   std::vector<std::string> Precached() const;           // this map's model precache list
+  // The game's own precache of a model, looked up through the list as the
+  // engine does (the names the list keeps are read); a new name after the
+  // map loaded stops the engine.
+  int GamePrecacheModel(const std::string& name);
   const std::vector<std::string>& PrecacheCalls() const;
   const std::vector<SetModelCall>& SetModelCalls() const;
   const std::vector<EngineString>& EngineStrings() const;

@@ -49,6 +49,9 @@ struct PluginState {
 struct Precache {
   std::string name;
   uintptr_t pointer = 0;   // the caller's pointer, which the original engine keeps
+  // What a look-up compares with: the kept pointer, as the original engine
+  // reads it, or the engine's own copy for entries it made itself.
+  const char* Text() const { return pointer != 0 ? reinterpret_cast<const char*>(pointer) : name.c_str(); }
 };
 
 struct UserMessage {
@@ -147,6 +150,7 @@ struct State {
   std::set<std::string> unknownClasses;
   std::map<std::string, int> gameMessageIds;
   int inGame = 0;   // >0 while the game library's code runs
+  std::deque<std::string> gameTexts;   // names the game handed the engine; they never move
 
   PluginState plugin;
 };

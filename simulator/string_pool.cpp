@@ -63,15 +63,29 @@ void DestroyStringPool(State& st) {
   st.stringBase = nullptr;
 }
 
-// Like the engine as shipped: backslash + 'n' becomes a newline, nothing else changes.
+namespace {
+
+// The character a backslash and its successor stand for in engine strings,
+// or 0 when the pair is copied unchanged.
+char Escaped(StringEscapes rules, char next) {
+  if (next == 'n') return '\n';
+  if (rules == StringEscapes::Xash && next == 'r') return '\r';
+  if (rules == StringEscapes::Xash && next == 't') return '\t';
+  if (rules == StringEscapes::Original && next != '\0') return '\\';   // the successor is swallowed
+  return 0;
+}
+
+}  // namespace
+
 int32_t AllocEngineString(State& st, const char* text) {
   size_t n = strlen(text);
   if (st.stringUsed + n + 1 > st.stringCapacity) Fatal("engine string pool is full");
   char* out = st.stringBase + st.stringUsed;
   size_t j = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (text[i] == '\\' && text[i + 1] == 'n') {
-      out[j++] = '\n';
+    char replacement = text[i] == '\\' ? Escaped(st.options.stringEscapes, text[i + 1]) : 0;
+    if (replacement != 0) {
+      out[j++] = replacement;
       ++i;
     } else {
       out[j++] = text[i];

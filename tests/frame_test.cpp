@@ -140,8 +140,9 @@ sim::Bytes AllZonesMap() {
 }
 
 // Bounds of the bundled map's brush models *1 and *2.
-const sim::Vec3 kMin1 = {-496, -496, 0}, kMax1 = {-240, -240, 128};
-const sim::Vec3 kMin2 = {240, 240, 0}, kMax2 = {496, 496, 128};
+// The zones' model bounds, widened by the engine's unit on every side.
+const sim::Vec3 kMin1 = {-497, -497, -1}, kMax1 = {-239, -239, 129};
+const sim::Vec3 kMin2 = {239, 239, -1}, kMax2 = {497, 497, 129};
 
 TEST(FrameOverlay, ZoneBoxesInTheirColours) {
   auto s = harness::StartServer();
@@ -223,7 +224,7 @@ TEST(FrameOverlay, SelectionBoxFollowsTheSelection) {
   EXPECT_EQ(NextOverlay(ed).boxes, Concat(zones, menu::SelectionBox(s.Ent(selected))));
   s.SetOrigin(selected, {-350, -330, 44});
   Received moved = NextOverlay(ed);
-  EXPECT_EQ(moved.boxes, Concat(zones, Box{{-350, -330, 44}, {-350, -330, 44}, 10, 255, 255, 255}));
+  EXPECT_EQ(moved.boxes, Concat(zones, Box{{-351, -331, 43}, {-349, -329, 45}, 10, 255, 255, 255}));
 
   ed.Send({"slot4"});
   ed.Frame();

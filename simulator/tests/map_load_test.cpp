@@ -40,8 +40,9 @@ TEST(MapLoad, SpawnsTheWorldFirstAndThenTheMapsEntities) {
 
   std::vector<int> zones = s.FindByClass("func_buyzone");
   ASSERT_EQ(zones.size(), 2u);
-  EXPECT_EQ(s.Ent(zones[0]).AbsMin(), (sim::Vec3{-496, -496, 0}));
-  EXPECT_EQ(s.Ent(zones[0]).AbsMax(), (sim::Vec3{-240, -240, 128}));
+  // The model's bounds, a unit wider on every side.
+  EXPECT_EQ(s.Ent(zones[0]).AbsMin(), (sim::Vec3{-497, -497, -1}));
+  EXPECT_EQ(s.Ent(zones[0]).AbsMax(), (sim::Vec3{-239, -239, 129}));
 
   EXPECT_EQ(s.Game().CallCount("ServerActivate"), 1u);
   EXPECT_FALSE(s.Loading());
