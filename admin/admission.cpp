@@ -22,8 +22,13 @@ static qboolean RefuseConnection(char *szRejectReason) {
 }
 
 qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/, const char *pszAddress, char *szRejectReason) {
+  // The engine gives a slot to a new connection without always saying that
+  // the old one left: a connection on the administrator's own slot ends
+  // that session, and the newcomer is judged as a first connection.
+  if (pEntity == g_Editor.pAdmin) g_Editor.pAdmin = NULL;
   if (IsValidEntity(g_Editor.pAdmin) || !IsLocalAddress(pszAddress)) return RefuseConnection(szRejectReason);
   g_Editor.pAdmin = pEntity;
+  g_Editor.mapNoticeDue = true;
   if (g_Editor.bindSlotKeys) {
     for (size_t i = 0; i < sizeof(g_SlotBinds) / sizeof(g_SlotBinds[0]); i++)
       g_engfuncs.pfnClientCommand(pEntity, "%s", g_SlotBinds[i]);

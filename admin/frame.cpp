@@ -4,6 +4,8 @@
 
 #include "admin/menu.h"
 #include "admin/output.h"
+#include "editing/editing.h"
+#include "mapdata/lumpstore.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
 #include "shell/services.h"
@@ -25,6 +27,15 @@ static void KeepAdminEditing(edict_t *admin) {
   admin->v.viewmodel = 0;
 }
 
+// A map whose file was refused can be edited but not saved: say so when the
+// editing starts rather than at the end of the work.
+static void GiveMapNotice() {
+  g_Editor.mapNoticeDue = false;
+  if (g_MapRefusal[0] == '\0') return;
+  ChatPrint("This map cannot be saved: %s !\n", g_MapRefusal);
+  PlayAdminSound(SOUND_ERROR);
+}
+
 static void OutlineZones() {
   for (int k = 1; k <= ZONE_TYPES; k++) {
     const ZoneType &zone = g_ZoneTypes[k];
@@ -38,8 +49,8 @@ static void OutlineZones() {
 
 static void DrawOverlay() {
   OutlineZones();
-  const edict_t *selected = g_Editor.pSelected;
-  if (IsValidEntity(selected)) DrawBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255);
+  const edict_t *selected = LiveSelection();
+  if (selected != NULL) DrawBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255);
   ShowHudText("\n\n   Tessary\n   By Corvane\n");
   g_Editor.menuDirty = true;
   g_Editor.nextOverlayTime = gpGlobals->time + 1.0f;
@@ -49,6 +60,7 @@ void StartFrame() {
   SetResult(MRES_IGNORED);
   if (!AdminIsEditing()) return;
   KeepAdminEditing(g_Editor.pAdmin);
+  if (g_Editor.mapNoticeDue) GiveMapNotice();
   if (g_Editor.menuDirty) {
     SendCurrentMenu();
     g_Editor.menuDirty = false;

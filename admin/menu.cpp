@@ -2,10 +2,12 @@
 // the number keys drive.
 #include "admin/menu.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "admin/output.h"
 #include "editing/editing.h"
+#include "mapdata/lumpstore.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
@@ -13,39 +15,113 @@
 #include "shell/settings.h"
 #include "shell/text.h"
 
+static const char g_AddSpawnMenu[] =
+    "Add spawn point\n\nSpawn point types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n";
+static const char g_AddItemMenu[] = "Add item\n\nItem types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n";
+static const char g_ConfirmRemoveMenu[] = "Remove entity:\n\"%s\" (%.0f, %.0f, %.0f)\n\n1 - OK\n2 - Cancel\n";
+static const char g_ConfirmSaveMenu[] =
+    "Save map to \"%s\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n";
+// The same, for a map whose file was refused: the save will be refused too.
+static const char g_ConfirmUnsavableMenu[] =
+    "Save map to \"%s\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n"
+    "\nThis map cannot be saved: %s !\n";
+
+enum { MENU_NAMES = 4, SHOWN_NAME_BUFFER = MENU_CLIENT_LIMIT + 1 };
+
+// The names a menu shows, cut (longest first) so that the whole menu, its
+// last line included, stays within what the client keeps. Placement, the
+// listing and the saved map keep the full names.
+struct ShownNames {
+  char text[MENU_NAMES][SHOWN_NAME_BUFFER];
+};
+
+// The largest length every name may keep so that fixedLength and the names
+// together fit.
+static size_t NameCap(size_t fixedLength, const size_t *lengths, int count) {
+  size_t cap = 0;
+  for (int i = 0; i < count; i++) cap = lengths[i] > cap ? lengths[i] : cap;
+  for (;; cap--) {
+    size_t total = fixedLength;
+    for (int i = 0; i < count; i++) total += lengths[i] < cap ? lengths[i] : cap;
+    if (total <= MENU_CLIENT_LIMIT || cap == 0) return cap;
+  }
+}
+
+static void FitNames(ShownNames *out, size_t fixedLength, const char *const *names, int count) {
+  size_t lengths[MENU_NAMES];
+  for (int i = 0; i < count; i++) lengths[i] = strlen(names[i]);
+  size_t cap = NameCap(fixedLength, lengths, count);
+  for (int i = 0; i < count; i++) {
+    char *shown = out->text[i];
+    if (lengths[i] <= cap) {
+      CopyText(shown, SHOWN_NAME_BUFFER, names[i]);
+      continue;
+    }
+    // A cut name ends in "..." so that it is not taken for the whole one.
+    size_t room = cap >= 3 ? cap - 3 : cap;
+    size_t keep = Utf8Prefix(names[i], lengths[i], room);
+    memcpy(shown, names[i], keep);
+    CopyText(shown + keep, SHOWN_NAME_BUFFER - keep, cap >= 3 ? "..." : "");
+  }
+}
+
+static void SendTypeMenu(const char *format, const char *const *names) {
+  ShownNames shown;
+  FitNames(&shown, (size_t)snprintf(NULL, 0, format, "", "", "", ""), names, MENU_NAMES);
+  ShowMenuText(format, shown.text[0], shown.text[1], shown.text[2], shown.text[3]);
+}
+
+static void SendConfirmRemoveMenu(const edict_t *e) {
+  const char *names[1] = {STRING(e->v.classname)};
+  const Vector &o = e->v.origin;
+  ShownNames shown;
+  FitNames(&shown, (size_t)snprintf(NULL, 0, g_ConfirmRemoveMenu, "", o.x, o.y, o.z), names, 1);
+  ShowMenuText(g_ConfirmRemoveMenu, shown.text[0], o.x, o.y, o.z);
+}
+
+static void SendConfirmSaveMenu() {
+  const char *setting = g_engfuncs.pfnCVarGetString("map_save_name");
+  const char *names[2] = {setting ? setting : "", g_MapRefusal};
+  const char *format = g_MapLoaded ? g_ConfirmSaveMenu : g_ConfirmUnsavableMenu;
+  int count = g_MapLoaded ? 1 : 2;
+  ShownNames shown;
+  FitNames(&shown, (size_t)snprintf(NULL, 0, format, "", ""), names, count);
+  ShowMenuText(format, shown.text[0], shown.text[1]);
+}
+
 void SendCurrentMenu() {
   if (g_Editor.menuState < MENU_ADD_SPAWN || g_Editor.menuState > MENU_CONFIRM_SAVE) g_Editor.menuState = MENU_MAIN;
   switch (g_Editor.menuState) {
-  case MENU_ADD_SPAWN:
-    ShowMenuText("Add spawn point\n\nSpawn point types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n",
-                 g_SpawnPointTypes[1].classname, g_SpawnPointTypes[2].classname, g_SpawnPointTypes[3].classname,
-                 g_SpawnPointTypes[4].classname);
+  case MENU_ADD_SPAWN: {
+    const char *names[MENU_NAMES] = {g_SpawnPointTypes[1].classname, g_SpawnPointTypes[2].classname,
+                                     g_SpawnPointTypes[3].classname, g_SpawnPointTypes[4].classname};
+    SendTypeMenu(g_AddSpawnMenu, names);
     break;
-  case MENU_ADD_ITEM:
-    ShowMenuText("Add item\n\nItem types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n", g_ItemTypes[1].name,
-                 g_ItemTypes[2].name, g_ItemTypes[3].name, g_ItemTypes[4].name);
+  }
+  case MENU_ADD_ITEM: {
+    const char *names[MENU_NAMES] = {g_ItemTypes[1].name, g_ItemTypes[2].name, g_ItemTypes[3].name,
+                                     g_ItemTypes[4].name};
+    SendTypeMenu(g_AddItemMenu, names);
     break;
+  }
   case MENU_CONFIRM_REMOVE: {
-    // The state is entered only with a selection; the guard keeps a stale
-    // one from being read.
-    const edict_t *e = g_Editor.pSelected;
-    if (!IsValidEntity(e)) {
+    // The state is entered only with a selection; one whose entity has gone
+    // since is no selection.
+    const edict_t *e = LiveSelection();
+    if (e == NULL) {
       g_Editor.menuState = MENU_MAIN;
       SendCurrentMenu();
       return;
     }
-    ShowMenuText("Remove entity:\n\"%s\" (%.0f, %.0f, %.0f)\n\n1 - OK\n2 - Cancel\n", STRING(e->v.classname),
-                 e->v.origin.x, e->v.origin.y, e->v.origin.z);
+    SendConfirmRemoveMenu(e);
     break;
   }
   case MENU_CONFIRM_RELOAD:
     ShowMenuText("Discard changes and reload map ?\n\n1 - OK\n2 - Cancel\n");
     break;
-  case MENU_CONFIRM_SAVE: {
-    const char *name = g_engfuncs.pfnCVarGetString("map_save_name");
-    ShowMenuText("Save map to \"%s\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n", name ? name : "");
+  case MENU_CONFIRM_SAVE:
+    SendConfirmSaveMenu();
     break;
-  }
   default:
     ShowMenuText("Available commands:\n1 - Add spawn point\n2 - List spawn points\n3 - Add item\n"
                  "4 - Remove nearest entity\n\n5 - Reload map from disk\n6 - Save map to disk\n");

@@ -6,6 +6,7 @@
 
 #include "shell/editor.h"
 #include "shell/services.h"
+#include "shell/text.h"
 
 const char SOUND_ERROR[] = "play items/suitchargeno1.wav\n";
 const char SOUND_PLACED[] = "play weapons/mine_deploy.wav\n";
@@ -65,8 +66,9 @@ void ShowMenuText(const char *format, ...) {
   int id = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "ShowMenu", NULL);
   if (id == 0) id = g_ShowMenuRegisteredId;
   if (id == 0) return;
-  // A long menu goes out in consecutive parts that the client joins.
-  size_t length = strlen(g_MenuBuffer);
+  // A long menu goes out in consecutive parts that the client joins, and
+  // the client keeps no more than MENU_CLIENT_LIMIT characters of them.
+  size_t length = Utf8Prefix(g_MenuBuffer, strlen(g_MenuBuffer), MENU_CLIENT_LIMIT);
   size_t at = 0;
   char piece[MENU_PIECE + 1];
   do {
@@ -78,6 +80,21 @@ void ShowMenuText(const char *format, ...) {
   } while (at < length);
 }
 
+// The line is cut so that its message stays within the engine's limit,
+// between characters and keeping its line break.
+static void CutChatLine(char *line, const char *text) {
+  size_t n = strlen(text);
+  if (n <= CHAT_LINE_LIMIT) {
+    memcpy(line, text, n + 1);
+    return;
+  }
+  bool lineBreak = text[n - 1] == '\n';
+  size_t keep = Utf8Prefix(text, n, CHAT_LINE_LIMIT - (lineBreak ? 1 : 0));
+  memcpy(line, text, keep);
+  if (lineBreak) line[keep++] = '\n';
+  line[keep] = '\0';
+}
+
 void ChatPrint(const char *format, ...) {
   va_list args;
   va_start(args, format);
@@ -87,12 +104,8 @@ void ChatPrint(const char *format, ...) {
     g_engfuncs.pfnServerPrint(g_ChatBuffer);
     return;
   }
-  // The line is cut so that its message stays within the engine's limit.
   char line[CHAT_LINE_LIMIT + 1];
-  size_t n = strlen(g_ChatBuffer);
-  if (n > CHAT_LINE_LIMIT) n = CHAT_LINE_LIMIT;
-  memcpy(line, g_ChatBuffer, n);
-  line[n] = '\0';
+  CutChatLine(line, g_ChatBuffer);
   int id = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", NULL);
   g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, id, NULL, g_Editor.pAdmin);
   g_engfuncs.pfnWriteByte(g_engfuncs.pfnIndexOfEdict(g_Editor.pAdmin));

@@ -11,7 +11,10 @@
 #define TS_PRINTF(fmt, args)
 #endif
 
-enum { OUTPUT_BUFFER = 1024 };
+enum {
+  OUTPUT_BUFFER = 1024,
+  MENU_CLIENT_LIMIT = 511   // characters of a menu the client keeps, across its parts
+};
 
 void ShowMenuText(const char *format, ...) TS_PRINTF(1, 2);
 void ChatPrint(const char *format, ...) TS_PRINTF(1, 2);

@@ -2,10 +2,14 @@
 #ifndef TESSARY_EDITING_EDITING_H
 #define TESSARY_EDITING_EDITING_H
 
+#include "sdk/engine.h"
+
 void AddSpawnPoint(int type);
 void AddItem(int type);
 void SelectNearestRemovable();
 void RemoveSelectedEntity();
+// The selection while it still holds the entity that was chosen, or null.
+edict_t *LiveSelection();
 void ListSpawnPoints();
 void ReloadMap();
 void SaveMap();

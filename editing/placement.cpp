@@ -23,15 +23,24 @@ static bool BlockFits(int written) {
   return written >= 0 && written < BLOCK_BUFFER;
 }
 
-static void PlaceAtAdminAngles(edict_t *e, const Vector &origin) {
+// Placed entities face the administrator's way, level: mappers give these
+// entities a yaw only, and a pitch would tilt an item or a spawning player.
+static void PlaceFacingAdmin(edict_t *e, const Vector &origin) {
   g_engfuncs.pfnSetOrigin(e, &origin.x);
-  e->v.angles = g_Editor.pAdmin->v.angles;
+  e->v.angles.x = 0.0f;
+  e->v.angles.y = g_Editor.pAdmin->v.angles.y;
+  e->v.angles.z = 0.0f;
+}
+
+// A coordinate as "%.0f" writes it, but never as "-0".
+static double Whole(float v) {
+  return v >= -0.5f && v <= 0.0f ? 0.0 : (double)v;
 }
 
 void AddSpawnPoint(int type) {
   if (type < 1 || type > SPAWN_POINT_TYPES) return;
   const SpawnPointType &row = g_SpawnPointTypes[type];
-  string_t classname = MAKE_STRING(row.classname);
+  string_t classname = EngineString(row.classname);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(classname);
   if (e == NULL) {
     ChatPrint("Error creating spawn point: Too much entities in game !\n");
@@ -41,13 +50,13 @@ void AddSpawnPoint(int type) {
   e->v.classname = classname;
   Vector origin = g_Editor.pAdmin->v.origin;
   origin.z += 5.0f;
-  PlaceAtAdminAngles(e, origin);
+  PlaceFacingAdmin(e, origin);
 
   char block[BLOCK_BUFFER];
   int written = snprintf(block, sizeof(block),
                          "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
-                         e->v.origin.x, e->v.origin.y, e->v.origin.z, e->v.angles.x, e->v.angles.y,
-                         e->v.angles.z, STRING(e->v.classname));
+                         Whole(e->v.origin.x), Whole(e->v.origin.y), Whole(e->v.origin.z), Whole(e->v.angles.x),
+                         Whole(e->v.angles.y), Whole(e->v.angles.z), STRING(e->v.classname));
   if (!BlockFits(written) || !AppendEntityBlock(block)) {
     ChatPrint("Error creating spawn point: Too much entity data in map !\n");
     PlayAdminSound(SOUND_ERROR);
@@ -97,7 +106,7 @@ void AddItem(int type) {
     PlayAdminSound(SOUND_ERROR);
     return;
   }
-  string_t classname = MAKE_STRING(ARMOURY_CLASSNAME);
+  string_t classname = EngineString(ARMOURY_CLASSNAME);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(classname);
   if (e == NULL) {
     ChatPrint("Error creating entity !\n");
@@ -107,14 +116,14 @@ void AddItem(int type) {
   e->v.classname = classname;
   GiveArmouryKey(e, g_CountKey, row.count);
   GiveArmouryKey(e, g_ItemKey, row.item);
-  PlaceAtAdminAngles(e, ground);
+  PlaceFacingAdmin(e, ground);
 
   char block[BLOCK_BUFFER];
   int written = snprintf(block, sizeof(block),
                          "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"count\" \"%s\"\n"
                          "\"item\" \"%s\"\n\"classname\" \"armoury_entity\"\n}\n",
-                         e->v.origin.x, e->v.origin.y, e->v.origin.z, e->v.angles.x, e->v.angles.y,
-                         e->v.angles.z, row.count, row.item);
+                         Whole(e->v.origin.x), Whole(e->v.origin.y), Whole(e->v.origin.z), Whole(e->v.angles.x),
+                         Whole(e->v.angles.y), Whole(e->v.angles.z), row.count, row.item);
   if (!BlockFits(written) || !AppendEntityBlock(block)) {
     ChatPrint("Error creating entity: Too much entity data in map !\n");
     PlayAdminSound(SOUND_ERROR);

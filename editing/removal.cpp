@@ -24,19 +24,38 @@ static float DistanceToAdmin(const edict_t *e) {
   return sqrtf(dx * dx + dy * dy + dz * dz);
 }
 
+// An entity the game still holds: not freed and not marked for deletion.
+static bool EntityIsLive(const edict_t *e) {
+  return IsValidEntity(e) && !e->free && !(e->v.flags & FL_KILLME);
+}
+
+edict_t *LiveSelection() {
+  edict_t *e = g_Editor.pSelected;
+  // A slot freed and given out again has a new serial number.
+  if (!EntityIsLive(e) || e->serialnumber != g_Editor.selectedSerial) return NULL;
+  return e;
+}
+
+static void Select(edict_t *e) {
+  g_Editor.pSelected = e;
+  g_Editor.selectedSerial = e->serialnumber;
+}
+
 static void ConsiderForRemoval(edict_t *e) {
-  if (g_Editor.pSelected == NULL || DistanceToAdmin(e) < DistanceToAdmin(g_Editor.pSelected))
-    g_Editor.pSelected = e;
+  if (!EntityIsLive(e)) return;
+  if (g_Editor.pSelected == NULL || DistanceToAdmin(e) < DistanceToAdmin(g_Editor.pSelected)) Select(e);
 }
 
 void SelectNearestRemovable() {
+  // A kept selection competes only while it still holds its entity.
+  if (LiveSelection() == NULL) g_Editor.pSelected = NULL;
   const float *centre = &g_Editor.pAdmin->v.origin.x;
   edict_t *e = g_engfuncs.pfnFindEntityInSphere(NULL, centre, 9999.0f);
   while (IsValidEntity(e)) {
     if (IsRemovableClass(STRING(e->v.classname))) ConsiderForRemoval(e);
     e = g_engfuncs.pfnFindEntityInSphere(e, centre, 9999.0f);
   }
-  if (IsValidEntity(g_Editor.pSelected)) {
+  if (LiveSelection() != NULL) {
     g_Editor.menuState = MENU_CONFIRM_REMOVE;
   } else {
     ChatPrint("No removable entity found !\n");
@@ -46,20 +65,31 @@ void SelectNearestRemovable() {
   g_Editor.menuDirty = true;
 }
 
-// A block of the entity text: from its "{" to two characters after its "}".
+// A block of the entity text: from its "{" to its "}" and the line break
+// after it.
 struct TextBlock {
   char *start;
   char *end;
 };
 
-static TextBlock BlockAround(char *hit, char *textEnd) {
-  TextBlock b;
-  b.start = hit;
-  while (b.start > g_EntityText && *b.start != '{') b.start--;
-  char *close = (char *)memchr(b.start, '}', (size_t)(textEnd - b.start));
-  b.end = close ? close + 2 : textEnd;
-  if (b.end > textEnd) b.end = textEnd;
-  return b;
+// The block that holds hit; false when hit lies outside every block (before
+// the first "{", or after the "}" that closes the nearest "{" before it).
+static bool BlockAround(char *hit, char *textEnd, TextBlock *b) {
+  char *open = hit;
+  while (open > g_EntityText && *open != '{') open--;
+  if (*open != '{') return false;
+  char *close = (char *)memchr(open, '}', (size_t)(textEnd - open));
+  if (close != NULL && close < hit) return false;
+  b->start = open;
+  if (close == NULL) {
+    b->end = textEnd;
+    return true;
+  }
+  // Only a line break belongs to the block: a text that ends in "}" may have
+  // an appended block's "{" right behind it.
+  b->end = close + 1;
+  if (b->end < textEnd && (*b->end == '\n' || *b->end == '\r')) b->end++;
+  return true;
 }
 
 static char *FindInRange(char *from, char *to, const char *needle) {
@@ -90,17 +120,25 @@ static void CutBlock(const TextBlock &b, char *textEnd) {
 }
 
 void RemoveSelectedEntity() {
-  edict_t *selected = g_Editor.pSelected;
-  if (!IsValidEntity(selected)) return;
+  if (!IsValidEntity(g_Editor.pSelected)) return;
+  edict_t *selected = LiveSelection();
+  if (selected == NULL) {
+    // Freed or deleted since it was chosen: there is nothing left to remove.
+    g_Editor.pSelected = NULL;
+    return;
+  }
   const char *cls = STRING(selected->v.classname);
   bool removable = IsRemovableClass(cls);
   char *textEnd = g_EntityText + EntityTextCharacters();
   char *from = g_EntityText;
   char *hit;
   while ((hit = FindInRange(from, textEnd, cls)) != NULL) {
-    TextBlock b = BlockAround(hit, textEnd);
-    // Never look at the same occurrence twice, even one outside every block.
-    from = b.end > hit ? b.end : hit + 1;
+    TextBlock b;
+    if (!BlockAround(hit, textEnd, &b)) {
+      from = hit + 1;
+      continue;
+    }
+    from = b.end;
     if (!removable) continue;
     char *key = FindInRange(b.start, b.end, "\"origin\"");
     if (key == NULL) {

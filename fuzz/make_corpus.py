@@ -108,8 +108,8 @@ def entity_text_seeds(text):
 def settings_seeds():
     defaults = [
         "info_player_start;models/player/urban/urban.mdl", "info_player_deathmatch;models/player/terror/terror.mdl",
-        "info_vip_start;models/player/vip/vip.mdl", "info_vip_start;models/player/vip/vip.mdl", "AWP;2;0",
-        "Desert Eagle;2;0", "Flashbang;2;14", "HE Grenade;2;15", "func_buyzone;0;255;0", "func_bomb_target;255;0;0",
+        "info_vip_start;models/player/vip/vip.mdl", "info_vip_start;models/player/vip/vip.mdl", "AWP;2;10",
+        "MP5 Navy;2;0", "Flashbang;2;14", "HE Grenade;2;15", "func_buyzone;0;255;0", "func_bomb_target;255;0;0",
         "func_hostage_rescue;0;0;255", "func_vip_safetyzone;0;0;255", "func_escapezone;0;0;255",
     ]
     odd = [

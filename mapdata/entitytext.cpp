@@ -17,26 +17,26 @@ bool AppendEntityBlock(const char *block) {
   int32_t length = g_EntityTextLength;
   size_t n = strlen(block);
   if ((int64_t)length + (int64_t)n > ENTITY_TEXT_CAPACITY) return false;
-  // Under the length rule the terminator is at length - 1; a lump stored
-  // without one ends at the NUL the load placed at length.
-  int32_t from = length > 0 ? length - 1 : 0;
-  const char *end = (const char *)memchr(g_EntityText + from, '\0', (size_t)(ENTITY_TEXT_CAPACITY - from));
-  if (end == NULL) return false;
-  size_t at = (size_t)(end - g_EntityText);
+  // The text ends at its first NUL, as the engine reads it, even when the
+  // lump holds padding NULs after it; a lump stored without a NUL ends at
+  // the one the load placed behind it.
+  size_t at = (size_t)EntityTextCharacters();
   if (at + n + 1 > ENTITY_TEXT_CAPACITY) return false;
   memcpy(g_EntityText + at, block, n + 1);
-  g_EntityTextLength = length + (int32_t)n;
+  // The block's NUL is the new terminator: padding after the old one is dropped.
+  g_EntityTextLength = at < (size_t)length ? (int32_t)(at + n + 1) : length + (int32_t)n;
   return true;
 }
 
-void WriteEntityTextFile(const char *path, const char *mode) {
+bool WriteEntityTextFile(const char *path, const char *mode) {
   FILE *file = fopen(path, mode);
-  if (file == NULL) return;
+  if (file == NULL) return false;
   // A buffer of the plugin's own, so the C library allocates none for the stream.
   static char buffer[BUFSIZ];
   setvbuf(file, buffer, _IOFBF, sizeof(buffer));
-  fwrite(g_EntityText, 1, (size_t)EntityTextCharacters(), file);
-  fclose(file);
+  size_t n = (size_t)EntityTextCharacters();
+  bool written = fwrite(g_EntityText, 1, n, file) == n;
+  return fclose(file) == 0 && written;
 }
 
 enum { CONSOLE_PIECE = 254 };
@@ -59,8 +59,11 @@ static void PrintEntityTextPieces() {
 }
 
 void DumpEntityText() {
-  WriteEntityTextFile("tessary_mm-cur.txt", "w+");
+  bool written = WriteEntityTextFile("tessary_mm-cur.txt", "w+");
   ConsolePrint("Map entity data:\n");
   PrintEntityTextPieces();
-  ChatPrint("Map entity data dumped to file & console.\n");
+  if (written)
+    ChatPrint("Map entity data dumped to file & console.\n");
+  else
+    ChatPrint("Map entity data dumped to console only: \"tessary_mm-cur.txt\" could not be written !\n");
 }

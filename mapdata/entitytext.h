@@ -15,9 +15,9 @@ int32_t EntityTextCharacters();
 
 bool AppendEntityBlock(const char *block);
 
-// Writes the text to path (mode) unchanged; a file that cannot be opened is
-// skipped.
-void WriteEntityTextFile(const char *path, const char *mode);
+// Writes the text to path (mode) unchanged; false when the file could not be
+// opened, written or closed.
+bool WriteEntityTextFile(const char *path, const char *mode);
 
 void DumpEntityText();
 

@@ -62,6 +62,7 @@ LumpBuffer g_Lumps[HEADER_LUMPS] = {
 #undef LUMP
 
 bool g_MapLoaded;
+char g_MapRefusal[MAP_REFUSAL_BUFFER];
 
 static const int g_ReadOrder[HEADER_LUMPS] = {
   LUMP_MODELS, LUMP_VERTEXES, LUMP_PLANES, LUMP_LEAFS, LUMP_NODES, LUMP_TEXINFO, LUMP_CLIPNODES, LUMP_FACES,
@@ -109,8 +110,9 @@ static void ClearStore() {
 
 void RefuseMapFile(const char *path, const char *reason) {
   ClearStore();
-  char line[512];
-  snprintf(line, sizeof(line), "Tessary: map file \"%s\" not loaded: %s\n", path, reason);
+  snprintf(g_MapRefusal, sizeof(g_MapRefusal), "map file \"%s\" not loaded: %s", path, reason);
+  char line[MAP_REFUSAL_BUFFER + 16];
+  snprintf(line, sizeof(line), "Tessary: %s\n", g_MapRefusal);
   g_engfuncs.pfnServerPrint(line);
 }
 
@@ -134,4 +136,5 @@ void LoadMapFile(const char *path) {
   g_EntityText[g_EntityTextLength] = '\0';
   g_engfuncs.pfnFreeFile(image);
   g_MapLoaded = true;
+  g_MapRefusal[0] = '\0';
 }

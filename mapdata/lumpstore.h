@@ -45,6 +45,10 @@ extern LumpBuffer g_Lumps[HEADER_LUMPS];
 
 // True while the store holds a map that loaded whole.
 extern bool g_MapLoaded;
+// Why the current map's file was not loaded ("map file \"maps/x.bsp\" not
+// loaded: ..."); empty while one is.
+enum { MAP_REFUSAL_BUFFER = 512 };
+extern char g_MapRefusal[MAP_REFUSAL_BUFFER];
 
 // Checks a map image's directory; on failure reason receives why.
 bool CheckMapDirectory(const uint8_t *image, int32_t length, char *reason, size_t reasonSize);

@@ -27,6 +27,7 @@ void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMa
   g_Editor.nextOverlayTime = 0.0f;
   g_Editor.menuState = MENU_MAIN;
   g_Editor.menuDirty = true;
+  g_Editor.mapNoticeDue = true;
   // The selection names an entity of the map that was left.
   g_Editor.pSelected = NULL;
   if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "w");

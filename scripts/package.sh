@@ -49,8 +49,8 @@ spawnpoint_type_4 "info_vip_start;models/player/vip/vip.mdl"
 // 4 AK-47, 5 SG 552, 6 M4A1, 7 AUG, 8 Scout, 9 G3SG1, 10 AWP, 11 M3,
 // 12 XM1014, 13 M249, 14 Flashbang, 15 HE Grenade, 16 Kevlar,
 // 17 Kevlar and helmet, 18 Smoke Grenade.
-customitem_type_1 "AWP;2;0"
-customitem_type_2 "Desert Eagle;2;0"
+customitem_type_1 "AWP;2;10"
+customitem_type_2 "MP5 Navy;2;0"
 customitem_type_3 "Flashbang;2;14"
 customitem_type_4 "HE Grenade;2;15"
 

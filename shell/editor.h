@@ -17,10 +17,12 @@ enum MenuState {
 struct EditorState {
   edict_t *pAdmin;         // the administrator, or null
   edict_t *pSelected;      // the entity chosen for removal, or null
+  int selectedSerial;      // the serial number pSelected's slot had when it was chosen
   int menuState;           // a MenuState
   bool menuDirty;          // send the menu on the next frame
   float nextOverlayTime;   // game time after which the overlay is redrawn
   bool bindSlotKeys;       // the game directory is not "cstrike"
+  bool mapNoticeDue;       // tell the administrator, once editing, whether this map can be saved
 };
 
 extern EditorState g_Editor;

@@ -1,7 +1,5 @@
 #include "shell/services.h"
 
-// Kept as PT_CHANGELEVEL: entities made by the plugin keep engine strings that
-// point into its memory, so it must not be unloaded while a map runs.
 plugin_info_t Plugin_info = {
   "5:10",
   "Tessary",
@@ -11,5 +9,5 @@ plugin_info_t Plugin_info = {
   "https://github.com/tessary/tessary#readme",
   "TESSARY",
   PT_STARTUP,
-  PT_CHANGELEVEL,
+  PT_ANYTIME,
 };

@@ -20,9 +20,11 @@ bool IsValidEntity(const edict_t *e);
 // The text of an engine string.
 const char *STRING(string_t s);
 
-// An engine string for one of the plugin's own static texts. Nothing is
-// allocated unless the text's offset from the string base does not fit.
-string_t MAKE_STRING(const char *text);
+// An engine-owned copy of text, so that nothing the engine keeps points into
+// the plugin once it is unloaded. The engine rewrites backslashes as it
+// copies; where no copy reads back as text, the plugin's own text is used
+// (its offset from the string base) rather than a changed one.
+string_t EngineString(const char *text);
 
 void SetResult(META_RES result);
 

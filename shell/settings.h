@@ -15,6 +15,7 @@ struct SpawnPointType {
   char classname[256];
   char model[256];
   bool modelUsable;   // precached at this map's start, so the engine accepts it
+  string_t modelString;   // the engine's own copy of model for this map
 };
 
 struct ItemType {

@@ -25,6 +25,14 @@ bool AppendText(char *dst, size_t capacity, const char *src) {
   return true;
 }
 
+size_t Utf8Prefix(const char *text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t n = limit;
+  // A continuation byte (10xxxxxx) right after the cut means the cut splits a character.
+  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) n--;
+  return n;
+}
+
 static bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

@@ -13,6 +13,10 @@ bool CopyText(char *dst, size_t capacity, const char *src);
 // result would not fit.
 bool AppendText(char *dst, size_t capacity, const char *src);
 
+// The length of the longest prefix of text (length bytes) that holds at most
+// limit bytes and does not end inside a UTF-8 character.
+size_t Utf8Prefix(const char *text, size_t length, size_t limit);
+
 // The integer at the start of text, read like atoi: leading white space, an
 // optional sign, decimal digits; 0 without digits. Saturates instead of
 // overflowing.

@@ -92,7 +92,9 @@ void PrecacheSpawnPointModels() {
     // precached, so only files the game holds are used.
     t.modelUsable = g_engfuncs.pfnPrecacheModel != NULL && t.model[0] != '\0' && GameFileExists(t.model);
     if (t.modelUsable) {
-      g_engfuncs.pfnPrecacheModel(t.model);
+      // The engine keeps the name it is given, so it gets a copy of its own.
+      t.modelString = EngineString(t.model);
+      g_engfuncs.pfnPrecacheModel(STRING(t.modelString));
     } else {
       char line[384];
       snprintf(line, sizeof(line), "Tessary: spawn point model \"%s\" not found; type %d is shown without it\n",
@@ -106,7 +108,7 @@ static void ApplySpawnPointVisual(edict_t *pent, const char *classname) {
   for (int row = 1; row <= SPAWN_POINT_TYPES; row++) {
     const SpawnPointType &t = g_SpawnPointTypes[row];
     if (!t.modelUsable || strcmp(t.classname, classname) != 0) continue;
-    g_engfuncs.pfnSetModel(pent, t.model);
+    g_engfuncs.pfnSetModel(pent, STRING(t.modelString));
     pent->v.rendermode = kRenderTransAlpha;
     pent->v.renderamt = 150.0f;
   }

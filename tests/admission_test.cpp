@@ -114,6 +114,61 @@ TEST(Admission, AdministratorIsReadmittedAfterAMapChange) {
   EXPECT_FALSE(s->Connect("other", "loopback").admitted);
 }
 
+// The engine may give the administrator's slot to a new connection without a
+// ClientDisconnect: a connection dropped during sign-on, or a client
+// reconnecting from the same address on the same slot.
+TEST(Admission, TheSeatEndsWithItsConnection) {
+  struct Case {
+    const char* what;
+    bool sameSlot;          // reconnect on the slot (else: dropped, then a new Connect)
+    const char* address;    // of the next connection
+    bool admitted;
+  };
+  const Case cases[] = {
+    {"dropped during sign-on, the host comes back", false, "loopback", true},
+    {"dropped during sign-on, a remote client gets the slot", false, "10.0.0.5:27005", false},
+    {"the host reconnects on its slot", true, "127.0.0.1:27005", true},
+    {"a remote client is given the slot", true, "10.0.0.5:27005", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::ServerOptions options;
+    options.gameDirReport = "valve";   // binds show an admission
+    auto s = harness::StartServer(options);
+    s->AddMapFile(harness::BundledMap("tessary_box.bsp"));
+    s->LoadMap("tessary_box");
+    sim::ConnectResult admin = s->Connect("host", "loopback");
+    ASSERT_TRUE(admin.admitted);
+    sim::ConnectResult next;
+    if (c.sameSlot) {
+      next = s->ReconnectOnSlot(admin.index, "next", c.address);
+    } else {
+      s->DropWithoutDisconnect(admin.index);
+      next = s->Connect("next", c.address);
+    }
+    ASSERT_EQ(s->LastOutcome("ClientConnect")->edict, admin.index) << "the same slot";
+    EXPECT_EQ(next.admitted, c.admitted);
+    EXPECT_EQ(harness::CommandsTo(*s, admin.index).size(), c.admitted ? 10u : 5u) << "binds as on a first connection";
+    if (!c.admitted) {
+      EXPECT_EQ(next.reason, kRefusal);
+      s->Messages().Clear();
+      s->RunFrame(0.1f);
+      EXPECT_TRUE(s->Messages().All().empty()) << "no one is served as the administrator";
+      // The seat is empty: the host's own client is admitted next.
+      sim::ConnectResult host = s->Connect("host", "loopback");
+      EXPECT_TRUE(host.admitted);
+      continue;
+    }
+    // The newcomer is the administrator, served as one.
+    s->SetView(admin.index, {0, 0, 36}, {0, 0, 0});
+    s->Messages().Clear();
+    s->RunFrame(0.1f);
+    EXPECT_EQ(harness::MenusShown(*s, admin.index).size(), 1u);
+    EXPECT_TRUE(s->ClientCommand(admin.index, {"slot1"})) << "its menu keys reach the menu and the game";
+    EXPECT_FALSE(s->Connect("other", "loopback").admitted);
+  }
+}
+
 TEST(Upkeep, AdministratorIsRestoredEveryFrame) {
   harness::Session session = harness::StartSession();
   sim::Server& s = session.s();

@@ -1,61 +1,70 @@
-// Engine strings of the plugin's own texts: an offset from the string base
-// where it fits a string_t, an engine allocation where it does not (a 64-bit
-// engine whose strings lie far from the plugin).
-#include "tests/support/harness.h"
+// Every name the engine keeps (the class of a placed entity, a spawn point's
+// model in the precache list and in the entity) is a copy in the engine's
+// own string pool, so nothing points into the plugin once it is gone; the
+// copies read back exactly, whatever the engine does to backslashes.
+#include "tests/support/editing_session.h"
 
 namespace {
 
 struct Case {
-  const char* name;
+  const char* what;
+  sim::StringEscapes escapes;
   bool farPool;
+  std::string classname;   // of spawn point type 1
+  std::string model;       // its model, a file in the game
+  bool inPool;             // an exact engine copy can be made
 };
 
-TEST(EngineStrings, ClassnamesOfNewEntitiesReadBack) {
-  for (Case c : {Case{"near pool", false}, Case{"far pool", true}}) {
-    SCOPED_TRACE(c.name);
-    if (c.farPool && sizeof(void*) == 4) {
-      std::cout << "32-bit: every offset fits a string_t, nothing to allocate\n";
-      continue;
-    }
+TEST(EngineStrings, NamesTheEngineKeepsAreItsOwnExactCopies) {
+  const Case cases[] = {
+    {"plain names", sim::StringEscapes::Shipped, false, "info_player_start", "models/player/urban/urban.mdl", true},
+    {"plain names, a 64-bit engine's far pool", sim::StringEscapes::Shipped, true, "info_player_start",
+     "models/player/urban/urban.mdl", true},
+    {"backslashes, the engine as shipped", sim::StringEscapes::Shipped, false, "my\\class", "models/odd\\x.mdl", true},
+    {"backslashes, the original engine", sim::StringEscapes::Original, false, "my\\class", "models/odd\\x.mdl", true},
+    {"backslashes, Xash", sim::StringEscapes::Xash, false, "my\\class", "models/odd\\x.mdl", true},
+    // No engine copies "\n" as two characters: the plugin's own text is
+    // used rather than a changed one.
+    {"backslash-n, the engine as shipped", sim::StringEscapes::Shipped, false, "my\\nclass", "models/odd\\x.mdl",
+     false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.farPool && sizeof(void*) == 4) continue;   // 32-bit: every address is near
     sim::ServerOptions options;
+    options.stringEscapes = c.escapes;
     options.farStringPool = c.farPool;
-    harness::Session session = harness::StartSession(harness::BundledMap("tessary_box.bsp"), options);
+    harness::Session session;
+    session.server = harness::StartServer(options);
     sim::Server& s = session.s();
-    if (c.farPool) {
-      intptr_t distance = (intptr_t)s.Host().RangeBegin() - (intptr_t)s.Globals();
-      if (distance < 0) distance = -distance;
-      if (distance <= INT32_MAX) {
-        std::cout << "the kernel ignored the far mapping hint; case not exercised\n";
-        continue;
-      }
-    }
+    s.AddGameFile(c.model, sim::Bytes{'I', 'D', 'S', 'T'});
+    s.SetCvar("spawnpoint_type_1", c.classname + ";" + c.model);
+    s.AddMapFile(harness::BundledMap("tessary_box.bsp"));
+    s.LoadMap("tessary_box");
+    session.admin = s.Connect("host", "loopback").index;
     s.SetView(session.admin, {-100, -100, 36}, {0, 90, 0});
-    s.RunFrame(0.1f);
-    s.ClientCommand(session.admin, {"slot1"});
-    s.ClientCommand(session.admin, {"slot2"});
-    sim::TraceScript floor;
-    floor.fraction = 0.5f;
-    floor.endPos = {-50, -100, 0};
-    floor.planeNormal = {0, 0, 1};
-    s.QueueTrace(floor);
-    s.ClientCommand(session.admin, {"slot3"});
-    s.ClientCommand(session.admin, {"slot1"});
+    std::vector<int> before = s.FindByClass(c.classname);
+    editing::AddSpawnPoint(s, session.admin, 1);
+    editing::QueueGround(s, {-50, -100, 0});
+    editing::AddItem(s, session.admin, 1);
 
-    std::vector<int> spawns = s.FindByClass("info_player_deathmatch");
+    std::vector<int> spawn = editing::NewOfClass(s, c.classname, before);
     std::vector<int> items = s.FindByClass("armoury_entity");
-    ASSERT_FALSE(spawns.empty());
-    ASSERT_FALSE(items.empty());
-    sim::Entity spawn = s.Ent(spawns.back()), item = s.Ent(items.back());
-    EXPECT_EQ(spawn.Classname(), "info_player_deathmatch");
+    ASSERT_EQ(spawn.size(), 1u);
+    sim::Entity e = s.Ent(spawn[0]), item = s.Ent(items.back());
+    EXPECT_EQ(e.Classname(), c.classname);
+    EXPECT_EQ(e.Model(), c.model);
     EXPECT_EQ(item.Classname(), "armoury_entity");
-    uintptr_t spawnText = spawn.StringAddress(hlabi::entvars::classname);
-    uintptr_t itemText = item.StringAddress(hlabi::entvars::classname);
-    if (c.farPool) {
-      EXPECT_TRUE(s.InStringPool(spawnText)) << "allocated by the engine";
-      EXPECT_TRUE(s.InStringPool(itemText));
-    } else {
-      EXPECT_TRUE(s.Host().Contains(spawnText)) << "the plugin's own table text, nothing allocated";
-      EXPECT_TRUE(s.Host().Contains(itemText));
+    EXPECT_TRUE(s.InStringPool(item.StringAddress(hlabi::entvars::classname)));
+    EXPECT_TRUE(s.InStringPool(e.StringAddress(hlabi::entvars::model)));
+    EXPECT_EQ(s.InStringPool(e.StringAddress(hlabi::entvars::classname)), c.inPool);
+    bool precached = false;
+    for (const std::string& p : s.Precached()) precached = precached || p == c.model;
+    EXPECT_TRUE(precached);
+    for (const sim::EngineString& es : s.EngineStrings()) {
+      if (es.where.rfind("SetModel", 0) == 0) {
+        EXPECT_TRUE(s.InStringPool(es.address)) << es.where;
+      }
     }
     EXPECT_EQ(harness::ChatLines(s, session.admin).back(), "AWP created at -50.0, -100.0, 0.0 (armoury_entity)...\n");
   }

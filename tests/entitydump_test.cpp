@@ -121,13 +121,14 @@ TEST(EntityDump, EachDumpRewritesTheFile) {
   EXPECT_EQ(s.ReadRootText(kDumpFile), text + mapdata::SpawnBlock({0, 0, 0}, {0, 0, 0}, "info_player_start"));
 }
 
-TEST(EntityDump, UnwritableFileStillPrintsAndChats) {
+TEST(EntityDump, UnwritableFileStillPrintsAndSaysSo) {
   harness::Session session = harness::StartSession();
   sim::Server& s = session.s();
   mapdata::MakeFolder(s.Root() + "/" + kDumpFile);
   DumpRun run = Dump(s, session.admin);
   EXPECT_EQ(run.prints, ExpectedPrints(fixture::EntitiesOf(mapdata::BoxBytes())));
-  EXPECT_EQ(run.chat, std::vector<std::string>{mapdata::kDumpChat});
+  EXPECT_EQ(run.chat, std::vector<std::string>{
+                          "Map entity data dumped to console only: \"tessary_mm-cur.txt\" could not be written !\n"});
   EXPECT_TRUE(mapdata::IsFolder(s.Root() + "/" + kDumpFile));
 }
 

@@ -122,3 +122,36 @@ TEST(EntityText, RefusedAppendLeavesTheEntityWithoutItsVisual) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lump that holds NULs after its text (`}\n\0\0\0`): the text ends at the
+// first one, as the engine reads it.
+TEST(EntityText, NulsAfterTheTextAreNoPartOfIt) {
+  const std::string text = fixture::EntitiesOf(mapdata::BoxBytes());
+  const std::string padded = text + std::string(4, '\0');
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "a block appended" : "unedited");
+    harness::Session session = harness::StartSession();
+    sim::Server& s = session.s();
+    s.AddMapBytes("padded", fixture::WithEntities(mapdata::BoxBytes(), padded, false));
+    s.LoadMap("padded");
+    s.SetView(session.admin, kFeet, kAngles);
+    if (edited) mapdata::AddSpawnPoint(s, session.admin);
+    mapdata::SaveThroughMenu(s, session.admin, "padded_saved");
+    sim::Bytes lump = fixture::LumpOf(mapdata::SavedMap(s, "padded_saved"), 0);
+    if (!edited) {
+      EXPECT_TRUE(lump == mapdata::BytesOf(padded)) << "written back unchanged";
+      continue;
+    }
+    sim::Bytes expected = mapdata::BytesOf(text + Block());
+    expected.push_back(0);
+    EXPECT_TRUE(lump == expected) << "the block follows the text, before its NUL";
+    // The engine sees the block when the saved map is loaded.
+    size_t before = s.FindByClass(kClass).size();
+    s.LoadMap("padded_saved");
+    EXPECT_EQ(s.FindByClass(kClass).size(), before);
+  }
+}
+
+}  // namespace

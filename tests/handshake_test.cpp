@@ -73,7 +73,7 @@ TEST(Handshake, IdentityRecord) {
   EXPECT_FALSE(info.url.value_or("").empty());
   EXPECT_EQ(info.logtag.value_or(""), "TESSARY");
   EXPECT_EQ(info.loadable, 1);     // PT_STARTUP
-  EXPECT_EQ(info.unloadable, 2);   // PT_CHANGELEVEL: never in the middle of a map
+  EXPECT_EQ(info.unloadable, 3);   // PT_ANYTIME: the engine keeps nothing of the plugin's
 }
 
 TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
@@ -100,8 +100,8 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
     {"spawnpoint_type_2", "info_player_deathmatch;models/player/terror/terror.mdl"},
     {"spawnpoint_type_3", "info_vip_start;models/player/vip/vip.mdl"},
     {"spawnpoint_type_4", "info_vip_start;models/player/vip/vip.mdl"},
-    {"customitem_type_1", "AWP;2;0"},
-    {"customitem_type_2", "Desert Eagle;2;0"},
+    {"customitem_type_1", "AWP;2;10"},
+    {"customitem_type_2", "MP5 Navy;2;0"},
     {"customitem_type_3", "Flashbang;2;14"},
     {"customitem_type_4", "HE Grenade;2;15"},
     {"specialzone_type_1", "func_buyzone;0;255;0"},
@@ -144,9 +144,9 @@ TEST(Handshake, AttachAfterStartupIsRefused) {
 TEST(Handshake, DetachRules) {
   struct Case { int loadtime; int reason; int result; };
   const Case cases[] = {
-    {1, 3, 1}, {2, 3, 1},             // start-up and map change: accepted
-    {3, 3, 0}, {4, 3, 0},             // during a map: refused
-    {3, 4, 1}, {4, 4, 1},             // unless forced
+    {1, 3, 1}, {2, 3, 1}, {3, 3, 1},  // start-up, map change, during a map: accepted
+    {4, 3, 0},                        // later than any time: refused
+    {4, 4, 1},                        // unless forced
     {4, 7, 0},                        // another plugin's forced unload is not the owner's
   };
   for (const Case& c : cases) {

@@ -210,8 +210,9 @@ TEST(MapCommands, SaveNameAndPathBounds) {
     const std::string path = options.gameDir + "/maps/" + file;
     if (c.saved) {
       EXPECT_LE(path.size(), 255u);
-      // A chat line is cut to what one message carries.
-      EXPECT_EQ(heard.Chat(), (std::vector<std::string>{SavedLine(path).substr(0, 190)}));
+      // A chat line is cut to what one message carries, its line break kept.
+      std::string line = SavedLine(path);
+      EXPECT_EQ(heard.Chat(), (std::vector<std::string>{line.size() > 190 ? line.substr(0, 189) + "\n" : line}));
       EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kSavedCue}));
       EXPECT_TRUE(s.GameFileExists("maps/" + file));
     } else if (c.reported.empty()) {

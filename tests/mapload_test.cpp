@@ -153,3 +153,53 @@ TEST(MapLoad, MapNameTooLongForThePathIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map whose file the plugin refused can be edited but not saved: the
+// administrator hears so as soon as the editing starts, and again at each
+// map start, and the save confirmation says so too.
+TEST(MapLoad, TheAdministratorIsToldAtOnceThatTheMapCannotBeSaved) {
+  const std::string notice =
+      "This map cannot be saved: map file \"maps/refused.bsp\" not loaded: lump 10 (leafs) holds 229404 bytes, "
+      "more than the 229376 it can take !\n";
+  auto s = harness::StartServer();
+  s->AddMapBytes("refused", TooManyLeafs());
+  s->LoadMap("refused");
+  sim::ConnectResult admin = s->Connect("host", "loopback");
+  ASSERT_TRUE(admin.admitted);
+  s->SetView(admin.index, {0, 0, 36}, {0, 0, 0});
+  mapdata::Mark before = mapdata::MarkOutput(*s, admin.index);
+  s->RunFrame(0.1f);
+  EXPECT_EQ(mapdata::ChatSince(*s, admin.index, before), std::vector<std::string>{notice});
+  EXPECT_EQ(mapdata::CommandsSince(*s, admin.index, before), std::vector<std::string>{harness::kErrorCue});
+  before = mapdata::MarkOutput(*s, admin.index);
+  for (int i = 0; i < 3; i++) s->RunFrame(0.6f);
+  EXPECT_TRUE(mapdata::ChatSince(*s, admin.index, before).empty()) << "once, not every frame";
+
+  s->ClientCommand(admin.index, {"slot6"});
+  s->RunFrame(0.01f);
+  EXPECT_EQ(harness::MenusShown(*s, admin.index).back(),
+            "Save map to \"new_map.bsp\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n"
+            "\nThis map cannot be saved: map file \"maps/refused.bsp\" not loaded: lump 10 (leafs) holds 229404 "
+            "bytes, more than the 229376 it can take !\n");
+  s->ClientCommand(admin.index, {"slot2"});
+
+  before = mapdata::MarkOutput(*s, admin.index);
+  s->LoadMap("refused");   // a restart: told again
+  s->RunFrame(0.1f);
+  EXPECT_EQ(mapdata::ChatSince(*s, admin.index, before), std::vector<std::string>{notice});
+
+  // A map that loads: no notice, and the confirmation as ever.
+  s->AddMapFile(harness::BundledMap("tessary_box.bsp"));
+  before = mapdata::MarkOutput(*s, admin.index);
+  s->LoadMap("tessary_box");
+  s->RunFrame(0.1f);
+  EXPECT_TRUE(mapdata::ChatSince(*s, admin.index, before).empty());
+  s->ClientCommand(admin.index, {"slot6"});
+  s->RunFrame(0.01f);
+  EXPECT_EQ(harness::MenusShown(*s, admin.index).back(),
+            "Save map to \"new_map.bsp\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n");
+}
+
+}  // namespace

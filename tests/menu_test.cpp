@@ -23,7 +23,7 @@ const sim::Vec3 kSelectedOrigin = {-400, -400, 36};
 const char* const kSpawnClasses[] = {"", "info_player_start", "info_player_deathmatch", "info_vip_start",
                                      "info_vip_start"};
 struct ItemRow { const char* name; const char* count; const char* item; };
-const ItemRow kItems[] = {{"", "", ""}, {"AWP", "2", "0"}, {"Desert Eagle", "2", "0"}, {"Flashbang", "2", "14"},
+const ItemRow kItems[] = {{"", "", ""}, {"AWP", "2", "10"}, {"MP5 Navy", "2", "0"}, {"Flashbang", "2", "14"},
                           {"HE Grenade", "2", "15"}};
 
 const char kDumped[] = "Map entity data dumped to file & console.\n";

@@ -104,8 +104,9 @@ TEST(Output, LongChatLineIsCutToFitItsMessage) {
   ASSERT_EQ(chat.size(), 2u);
   const std::string parse = "Error parsing entdata: At least one " + longClass + " entity can't be identified by origin!\n";
   const std::string missing = "Error removing entity: No " + longClass + " matching entity marked for removal in entdata!\n";
-  EXPECT_EQ(chat[0].Str(1), parse.substr(0, 190));
-  EXPECT_EQ(chat[1].Str(1), missing.substr(0, 190));
+  // Cut to fit, the line break kept.
+  EXPECT_EQ(chat[0].Str(1), parse.substr(0, 189) + "\n");
+  EXPECT_EQ(chat[1].Str(1), missing.substr(0, 189) + "\n");
   for (const sim::NetMessage& m : chat) EXPECT_LE(m.bytes, 192);
 }
 
@@ -152,3 +153,90 @@ TEST(Output, OverlayBannerAndZoneBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole UTF-8 characters only: no lead byte without its continuation bytes.
+bool WholeUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; k++)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; i++) out += piece;
+  return out;
+}
+
+}  // namespace
+
+TEST(Output, MenusFitWhatTheClientKeeps) {
+  // The client keeps 511 characters of a menu: long names are cut in the
+  // menu (never inside a character) so that its last line still shows.
+  const std::string cyrillic = "x" + Repeat("\xD0\xAF", 63);   // 'x' and 63 times 'Я': 127 bytes
+  const std::string names[4] = {std::string(127, 'a'), cyrillic, std::string(127, 'c'), std::string(127, 'd')};
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string last;                  // the menu's last line
+    std::vector<std::string> shown;    // names whose lines must show a prefix of them
+  };
+  const Case cases[] = {
+    {"four long spawn point classes", {"slot1"}, "\n\n5 - Cancel\n", {names[0], names[1], names[2], names[3]}},
+    {"a long save name", {"slot6"}, "\n\n1 - OK\n2 - Cancel\n", {std::string(700, 's')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session session = harness::StartSession();
+    sim::Server& s = session.s();
+    for (int i = 0; i < 4; i++) s.SetCvar("spawnpoint_type_" + std::to_string(i + 1), names[i] + ";models/player/vip/vip.mdl");
+    s.SetCvar("map_save_name", std::string(700, 's'));
+    s.LoadMap("tessary_box");
+    s.RunFrame(0.1f);
+    for (const std::string& key : c.keys) s.ClientCommand(session.admin, {key});
+    s.RunFrame(0.1f);
+    std::string menu = harness::MenusShown(s, session.admin).back();
+    EXPECT_LE(menu.size(), 511u);
+    EXPECT_TRUE(WholeUtf8(menu)) << menu;
+    ASSERT_GE(menu.size(), c.last.size());
+    EXPECT_EQ(menu.substr(menu.size() - c.last.size()), c.last) << menu;
+    for (const std::string& name : c.shown) {
+      size_t at = menu.find(name.substr(0, 20));
+      ASSERT_NE(at, std::string::npos) << menu;
+      size_t end = menu.find_first_of("\n\"", at);
+      std::string line = menu.substr(at, end - at);
+      ASSERT_GT(line.size(), 3u);
+      ASSERT_EQ(line.substr(line.size() - 3), "...") << "a cut name says so: " << line;
+      EXPECT_EQ(name.rfind(line.substr(0, line.size() - 3), 0), 0u) << line;
+    }
+  }
+}
+
+TEST(Output, LongChatLineIsCutBetweenCharactersAndKeepsItsLineBreak) {
+  // A map whose file the plugin cannot read: the line naming it is longer
+  // than one message, and its cut falls inside a two-byte character.
+  const std::string name = "x" + Repeat("\xD0\xBA", 80);   // 'x' and 80 times 'к'
+  auto s = harness::StartServer();
+  s->AddMapBytes(name, harness::ReadFile(harness::BundledMap("tessary_box.bsp")));
+  s->SetLoaderBytes("maps/" + name + ".bsp", sim::Bytes{'B', 'S', 'P'});
+  s->LoadMap(name);
+  sim::ConnectResult admin = s->Connect("host", "loopback");
+  s->RunFrame(0.1f);
+  std::vector<std::string> chat = harness::ChatLines(*s, admin.index);
+  ASSERT_EQ(chat.size(), 1u);
+  const std::string full = "This map cannot be saved: map file \"maps/" + name +
+                           ".bsp\" not loaded: the file is 3 bytes, too short for a map header !\n";
+  ASSERT_GT(full.size(), 190u);
+  EXPECT_LE(chat[0].size(), 190u);
+  EXPECT_TRUE(WholeUtf8(chat[0])) << chat[0];
+  EXPECT_EQ(chat[0].back(), '\n');
+  EXPECT_EQ(full.rfind(chat[0].substr(0, chat[0].size() - 1), 0), 0u) << chat[0];
+  EXPECT_GE(chat[0].size(), 188u) << "only the split character is dropped";
+}

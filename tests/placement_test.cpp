@@ -11,7 +11,7 @@ using editing::Press;
 
 const char kGroundLine[] = "Entity must be created on the ground !\n";
 
-TEST(Placement, SpawnPointAboveTheAdministratorWithTheirAngles) {
+TEST(Placement, SpawnPointAboveTheAdministratorFacingTheirWay) {
   harness::Session session = editing::Start();
   sim::Server& s = session.s();
   const int admin = session.admin;
@@ -24,7 +24,7 @@ TEST(Placement, SpawnPointAboveTheAdministratorWithTheirAngles) {
   ASSERT_EQ(added.size(), 1u);
   sim::Entity e = s.Ent(added[0]);
   EXPECT_EQ(e.Origin(), (sim::Vec3{100.6f, -20.2f, 41.0f}));
-  EXPECT_EQ(e.Angles(), (sim::Vec3{-12.4f, 190.6f, 3.2f})) << "pitch and roll too";
+  EXPECT_EQ(e.Angles(), (sim::Vec3{0.0f, 190.6f, 0.0f})) << "the yaw only: players start level";
   EXPECT_EQ(e.Model(), "models/player/terror/terror.mdl");
   EXPECT_EQ(e.Rendermode(), hlabi::kRenderTransAlpha);
   EXPECT_FLOAT_EQ(e.Renderamt(), 150.0f);
@@ -34,7 +34,22 @@ TEST(Placement, SpawnPointAboveTheAdministratorWithTheirAngles) {
   EXPECT_EQ(editing::NextMenu(s, admin), harness::kMainMenu);
   EXPECT_EQ(editing::EntityText(s, admin),
             editing::BoxText() +
-                "{\n\"origin\" \"101 -20 41\"\n\"angles\" \"-12 191 3\"\n\"classname\" \"info_player_deathmatch\"\n}\n");
+                "{\n\"origin\" \"101 -20 41\"\n\"angles\" \"0 191 0\"\n\"classname\" \"info_player_deathmatch\"\n}\n");
+}
+
+TEST(Placement, NoNegativeZeroInTheText) {
+  // Values that "%.0f" alone writes as "-0".
+  harness::Session session = editing::Start();
+  sim::Server& s = session.s();
+  s.SetView(session.admin, {-0.3f, -0.5f, -5.2f}, {20.0f, -0.4f, -7.0f});
+  editing::AddSpawnPoint(s, session.admin, 1);
+  editing::QueueGround(s, {-0.25f, 100.0f, -0.0f});
+  editing::AddItem(s, session.admin, 3);
+  std::string text = editing::EntityText(s, session.admin);
+  std::string added = text.substr(editing::BoxText().size());
+  EXPECT_EQ(added, "{\n\"origin\" \"0 0 0\"\n\"angles\" \"0 0 0\"\n\"classname\" \"info_player_start\"\n}\n"
+                   "{\n\"origin\" \"0 100 0\"\n\"angles\" \"0 0 0\"\n\"count\" \"2\"\n\"item\" \"14\"\n"
+                   "\"classname\" \"armoury_entity\"\n}\n");
 }
 
 TEST(Placement, EachSpawnPointTypeGetsItsClassAndModel) {
@@ -109,7 +124,7 @@ TEST(Placement, ItemNeedsUpwardGroundUnderTheSightLine) {
     if (c.placed) {
       ASSERT_EQ(added.size(), 1u);
       EXPECT_EQ(s.Ent(added[0]).Origin(), hit) << "exactly where the sight line meets the surface";
-      EXPECT_EQ(s.Ent(added[0]).Angles(), (sim::Vec3{30, 90, 0}));
+      EXPECT_EQ(s.Ent(added[0]).Angles(), (sim::Vec3{0, 90, 0})) << "lying level, whatever the pitch";
       EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
     } else {
       EXPECT_TRUE(added.empty());
@@ -161,7 +176,7 @@ struct ItemKeysCase {
 
 TEST(Placement, ItemKeysGoToTheGameAndIntoTheBlock) {
   const ItemKeysCase cases[] = {
-    {"", "AWP", "2", "0"},
+    {"", "AWP", "2", "10"},
     {"Odd;two;x y", "Odd", "two", "x y"},
   };
   for (const ItemKeysCase& c : cases) {
@@ -201,7 +216,7 @@ TEST(Placement, ItemKeysGoToTheGameAndIntoTheBlock) {
     EXPECT_EQ(heard.Chat(), (std::vector<std::string>{c.name + " created at 12.4, -7.6, 0.0 (armoury_entity)...\n"}));
     EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
     EXPECT_EQ(editing::EntityText(s, session.admin),
-              editing::BoxText() + "{\n\"origin\" \"12 -8 0\"\n\"angles\" \"45 90 0\"\n\"count\" \"" + c.count +
+              editing::BoxText() + "{\n\"origin\" \"12 -8 0\"\n\"angles\" \"0 90 0\"\n\"count\" \"" + c.count +
                   "\"\n\"item\" \"" + c.item + "\"\n\"classname\" \"armoury_entity\"\n}\n");
   }
 }
@@ -256,7 +271,7 @@ TEST(Placement, BlockTooLongForItsBufferIsRefused) {
     const std::string cls(c.classOrItemLength, 'c');
     const std::string count(31, '7'), item(c.classOrItemLength, '9');
     const sim::Vec3 at = {far, far, far};
-    const sim::Vec3 angles = c.item ? sim::Vec3{far, 0, 0} : sim::Vec3{0, 0, 0};
+    const sim::Vec3 angles = c.item ? sim::Vec3{0, far, 0} : sim::Vec3{0, 0, 0};
     const std::string block = c.item ? editing::ArmouryBlock(at, angles, count, item)
                                      : editing::SpawnPointBlock(at, angles, cls);
     ASSERT_EQ(block.size(), c.blockLength);
@@ -293,9 +308,9 @@ TEST(Placement, BlockTooLongForItsBufferIsRefused) {
   }
 }
 
-// The classname is the plugin's own text: it reads back right, and it is
-// allocated in the engine only where its offset does not fit a string_t.
-TEST(Placement, ClassnameEngineStringReadsTheRightText) {
+// The classname the engine keeps is its own copy: it reads back right and
+// lies in the engine's string pool, not in the plugin.
+TEST(Placement, ClassnameIsTheEnginesOwnCopy) {
   harness::Session session = editing::Start();
   sim::Server& s = session.s();
   s.SetView(session.admin, {0, 0, 36}, {0, 0, 0});
@@ -308,22 +323,10 @@ TEST(Placement, ClassnameEngineStringReadsTheRightText) {
   std::vector<int> item = editing::NewOfClass(s, "armoury_entity", itemsBefore);
   ASSERT_EQ(spawn.size(), 1u);
   ASSERT_EQ(item.size(), 1u);
-
-  const uintptr_t base = reinterpret_cast<uintptr_t>(sim::LoadPtr(s.Globals(), hlabi::globals::pStringBase));
-  auto reachable = [base](uintptr_t address) {
-    if (sizeof(void*) == 4) return true;   // 32-bit offsets wrap as the addresses do
-    int64_t offset = static_cast<int64_t>(address) - static_cast<int64_t>(base);
-    return offset >= INT32_MIN && offset <= INT32_MAX;
-  };
-  const bool pluginReachable = reachable(s.Host().RangeBegin()) && reachable(s.Host().RangeEnd() - 1);
   for (int i : {spawn[0], item[0]}) {
-    sim::Entity e = s.Ent(i);
-    const uintptr_t address = e.StringAddress(hlabi::entvars::classname);
-    if (pluginReachable) {
-      EXPECT_TRUE(s.Host().Contains(address)) << "nothing is allocated when the offset fits";
-    } else {
-      EXPECT_TRUE(s.InStringPool(address)) << "an offset that does not fit comes from the engine";
-    }
+    const uintptr_t address = s.Ent(i).StringAddress(hlabi::entvars::classname);
+    EXPECT_TRUE(s.InStringPool(address));
+    EXPECT_FALSE(s.Host().Contains(address));
   }
   EXPECT_EQ(s.Ent(spawn[0]).Classname(), "info_player_deathmatch");
   EXPECT_EQ(s.Ent(item[0]).Classname(), "armoury_entity");

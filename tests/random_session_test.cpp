@@ -38,7 +38,7 @@ struct ItemRow {
   const char* count;
   const char* item;
 };
-const ItemRow kItems[4] = {{"AWP", "2", "0"}, {"Desert Eagle", "2", "0"}, {"Flashbang", "2", "14"},
+const ItemRow kItems[4] = {{"AWP", "2", "10"}, {"MP5 Navy", "2", "0"}, {"Flashbang", "2", "14"},
                            {"HE Grenade", "2", "15"}};
 const char kArmoury[] = "armoury_entity";
 const char kSavedLine[] = "Map saved to \"cstrike/maps/new_map.bsp\" !\n";
@@ -65,6 +65,9 @@ struct Random {
   int Below(int n) { return (int)(Next() % (uint32_t)n); }
   float Between(float a, float b) { return a + (b - a) * (float)(Next() % 100000) / 100000.0f; }
 };
+
+// A whole number as the plugin writes it: "%.0f", but never "-0".
+double Whole(float v) { return v >= -0.5f && v <= 0.0f ? 0.0 : v; }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -134,8 +137,14 @@ Search FindBlockOf(const std::string& text, const std::string& cls, const Vec3& 
     size_t start = hit;
     while (start > 0 && text[start] != '{') start--;
     size_t close = text.find('}', start);
-    size_t end = close == std::string::npos ? text.size() : std::min(close + 2, text.size());
-    from = end > hit ? end : hit + 1;
+    if (text[start] != '{' || (close != std::string::npos && close < hit)) {
+      from = hit + 1;   // outside every block
+      continue;
+    }
+    // A block takes the line break after its "}", nothing else.
+    size_t end = close == std::string::npos ? text.size() : close + 1;
+    if (end < text.size() && (text[end] == '\n' || text[end] == '\r')) end++;
+    from = end;
     size_t key = text.find("\"origin\"", start);
     if (key == std::string::npos || key + 8 > end) {
       r.parseMessages++;
@@ -511,15 +520,16 @@ class Session {
     Vec3 a = s().Ent(admin()).Origin(), o = ent.Origin(), g = ent.Angles();
     ASSERT_EQ(ent.Classname(), kSpawnClasses[type - 1]) << where_;
     ASSERT_EQ(o, (Vec3{a[0], a[1], a[2] + 5.0f})) << where_ << ": a spawn point not 5 units above the administrator";
-    ASSERT_EQ(g, s().Ent(admin()).Angles()) << where_;
+    ASSERT_EQ(g, (Vec3{0.0f, s().Ent(admin()).Angles()[1], 0.0f})) << where_ << ": not level, facing the administrator's way";
     if (chat == std::vector<std::string>{"Error creating spawn point: Too much entity data in map !\n"}) {
       ExpectChat(chat, {harness::kErrorCue});
       return;
     }
     ExpectChat({Format("Spawn point created at %.1f, %.1f, %.1f (%s)...\n", o[0], o[1], o[2], kSpawnClasses[type - 1])},
                {harness::kPlacedCue});
-    text_ += Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n", o[0], o[1],
-                    o[2], g[0], g[1], g[2], kSpawnClasses[type - 1]);
+    text_ += Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
+                    Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]),
+                    kSpawnClasses[type - 1]);
     tally_.placed++;
   }
 
@@ -552,7 +562,8 @@ class Session {
                {harness::kPlacedCue});
     text_ += Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"count\" \"%s\"\n\"item\" \"%s\"\n"
                     "\"classname\" \"armoury_entity\"\n}\n",
-                    o[0], o[1], o[2], g[0], g[1], g[2], row.count, row.item);
+                    Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]), row.count,
+                    row.item);
     tally_.placed++;
   }
 

@@ -348,13 +348,147 @@ TEST(Removal, ClassNameOutsideEveryBlockDoesNotStall) {
     std::vector<int> items = s.FindByClass(kArmoury);
     ASSERT_EQ(items.size(), 1u);
     s.SetOrigin(items[0], c.moveTo);
-    const std::string block = editing::ArmouryBlock({64, 0, 0}, {0, 0, 0}, "2", "0");
+    const std::string block = editing::ArmouryBlock({64, 0, 0}, {0, 0, 0}, "2", "10");
     ASSERT_EQ(editing::EntityText(s, admin), text + block);
 
     Listener heard(s, admin);
     editing::RemoveNearest(s, admin);
     EXPECT_EQ(heard.Chat(), (std::vector<std::string>{c.line}));
     EXPECT_EQ(editing::EntityText(s, admin), c.line == NotFoundLine(kArmoury) ? text + block : text);
+  }
+}
+
+// A class name between two blocks belongs to neither: the block before it
+// is never cut for it, even when its origin matches.
+TEST(Removal, ClassNameBetweenBlocksNeverCutsTheBlockBeforeIt) {
+  const std::string light = editing::Block({{"origin", "64 0 0"}, {"classname", "light"}});
+  const std::string text = editing::BoxWorldspawn() + light + kArmoury + std::string("\n");
+  harness::Session session = editing::Start(text);
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {64, 0, 0}, {0, 0, 0});
+  editing::QueueGround(s, {64, 0, 0});
+  editing::AddItem(s, admin, 1);
+  Listener heard(s, admin);
+  editing::RemoveNearest(s, admin);
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed armoury_entity at 64.0, 0.0, 0.0...\n"}));
+  EXPECT_EQ(editing::EntityText(s, admin), text) << "the light stays; the item's own block went";
+}
+
+// The blocks of an entity text as the engine's parser reads them: "{",
+// quoted key and value pairs, "}"; false at the first thing out of place.
+bool EngineParses(const std::string& text, std::vector<std::string>* classnames) {
+  size_t i = 0;
+  auto token = [&](std::string* out) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') i++;
+    if (i >= text.size()) return false;
+    if (text[i] == '"') {
+      size_t end = text.find('"', i + 1);
+      if (end == std::string::npos) return false;
+      *out = text.substr(i + 1, end - i - 1);
+      i = end + 1;
+      return true;
+    }
+    if (text[i] == '{' || text[i] == '}') {
+      *out = text.substr(i++, 1);
+      return true;
+    }
+    size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ') end++;
+    *out = text.substr(i, end - i);
+    i = end;
+    return true;
+  };
+  std::string t, key, value;
+  while (token(&t)) {
+    if (t != "{") return false;   // "expected {"
+    std::string cls;
+    for (;;) {
+      if (!token(&key)) return false;
+      if (key == "}") break;
+      if (!token(&value) || value == "}") return false;
+      if (key == "classname") cls = value;
+    }
+    classnames->push_back(cls);
+  }
+  return true;
+}
+
+TEST(Removal, LastBlockWithoutALineBreakTakesNothingOfTheNext) {
+  // A hand-edited text ending in "}": the next block is appended right behind it.
+  const std::string last = "{\n\"origin\" \"50 0 36\"\n\"classname\" \"info_player_start\"\n}";
+  harness::Session session = editing::Start(editing::BoxWorldspawn() + last);
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {-300, 0, 36}, {0, 90, 0});
+  editing::AddSpawnPoint(s, admin, 2);
+  s.SetView(admin, {50, 0, 36}, {0, 0, 0});
+  Listener heard(s, admin);
+  editing::RemoveNearest(s, admin);
+  ASSERT_EQ(heard.Chat(), (std::vector<std::string>{"Removed info_player_start at 50.0, 0.0, 36.0...\n"}));
+  s.SetCvar("map_save_name", "cut");
+  editing::SaveMap(s, admin);
+  fixture::Bytes lump = fixture::LumpOf(s.ReadGameFile("maps/cut.bsp"), 0);
+  std::string saved(lump.begin(), std::find(lump.begin(), lump.end(), '\0'));
+  std::vector<std::string> classes;
+  EXPECT_TRUE(EngineParses(saved, &classes)) << saved;
+  EXPECT_EQ(classes, (std::vector<std::string>{"worldspawn", "info_player_deathmatch"}));
+  EXPECT_EQ(saved, editing::BoxWorldspawn() + editing::SpawnPointBlock({-300, 0, 41}, {0, 90, 0}, "info_player_deathmatch"));
+}
+
+// Two removals within one server frame: the first entity is only marked for
+// deletion, so the second must choose another one, never the same again.
+TEST(Removal, TwoRemovalsInOneFrameRemoveTwoEntities) {
+  harness::Session session = editing::Start(editing::BoxWorldspawn());
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {100, 100, 36}, {0, 0, 0});
+  editing::AddSpawnPoint(s, admin, 1);
+  editing::AddSpawnPoint(s, admin, 1);   // the same spot, the same block
+  ASSERT_EQ(s.FindByClass("info_player_start").size(), 2u);
+  Listener heard(s, admin);
+  Press(s, admin, {4, 1, 4, 1});        // one packet, no frame between
+  EXPECT_EQ(heard.Chat(), std::vector<std::string>(2, "Removed info_player_start at 100.0, 100.0, 41.0...\n"));
+  s.RunFrame(0.1f);
+  EXPECT_TRUE(s.FindByClass("info_player_start").empty()) << "game and text stay in step";
+  EXPECT_EQ(editing::EntityText(s, admin), editing::BoxWorldspawn());
+}
+
+// The game or another plugin frees the selected entity, or its slot is
+// given to a new one: the selection is none for the menu, the box and OK.
+TEST(Removal, ASelectionWhoseEntityWentIsNone) {
+  const std::string text = editing::BoxWorldspawn() + PointEntity(kArmoury, "10 0 0");
+  for (bool reused : {false, true}) {
+    for (bool okFirst : {true, false}) {
+      SCOPED_TRACE(std::string(reused ? "slot given to a new entity" : "entity freed") +
+                   (okFirst ? ", OK pressed at once" : ", the next frame"));
+      harness::Session session = editing::Start(text);
+      sim::Server& s = session.s();
+      const int admin = session.admin;
+      const int e = FixtureEntity(s, 0);
+      s.SetView(admin, {0, 0, 0}, {0, 0, 0});
+      ASSERT_EQ(SelectAndShow(s, admin), editing::ConfirmRemoveMenu(kArmoury, {10, 0, 0}));
+      s.FreeEntity(e);
+      if (reused) {
+        s.SetTime(s.Time() + 1.0f);   // past the engine's wait before it gives a slot out again
+        ASSERT_EQ(s.CreateEntity("info_player_start", {10, 0, 0}), e) << "the new entity takes the slot";
+      }
+      const std::string before = editing::EntityText(s, admin);
+      Listener heard(s, admin);
+      s.Messages().Clear();
+      if (okFirst) {
+        s.ClientCommand(admin, {"slot1"});
+        EXPECT_TRUE(heard.Chat().empty()) << heard.Chat()[0];
+        EXPECT_EQ(editing::EntityText(s, admin), before);
+        EXPECT_FALSE(s.Ent(e).Flags() & hlabi::FL_KILLME);
+        continue;
+      }
+      s.RunFrame(1.5f);
+      EXPECT_EQ(harness::MenusShown(s, admin), std::vector<std::string>{harness::kMainMenu})
+          << "no confirmation of a gone entity";
+      for (const sim::NetMessage& m : s.Messages().TempEntities(hlabi::TE_BOX, admin))
+        EXPECT_NE(m.Int(7), 10) << "no white box";
+    }
   }
 }
 

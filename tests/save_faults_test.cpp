@@ -131,4 +131,26 @@ TEST(SaveFaults, ASaveAfterFailuresWritesTheWholeMap) {
     EXPECT_EQ(fixture::LumpOf(saved, i), fixture::WholeElements(fixture::LumpOf(original, i), i)) << "lump " << i;
 }
 
+TEST(SaveFaults, ADumpWhoseFileFailsSaysSo) {
+  // Any failing call of the dump file (open, write, close): the console
+  // still gets the text, and the chat line says the file was not written.
+  harness::Session session = harness::StartSession();
+  sim::Server& s = session.s();
+  faults::Arm(0);
+  s.ClientCommand(session.admin, {"dumpent"});
+  std::vector<faults::Call> calls = faults::Disarm().seen;
+  ASSERT_GE(calls.size(), 3u) << Describe(calls);
+  for (size_t k = 1; k <= calls.size(); k++) {
+    SCOPED_TRACE("failing call " + std::to_string(k) + " (" + faults::NameOf(calls[k - 1]) + ")");
+    s.Messages().Clear();
+    size_t printsBefore = s.ServerPrints().size();
+    faults::Arm((int)k);
+    s.ClientCommand(session.admin, {"dumpent"});
+    ASSERT_TRUE(faults::Disarm().injected);
+    EXPECT_EQ(harness::ChatLines(s, session.admin),
+              std::vector<std::string>{"Map entity data dumped to console only: \"tessary_mm-cur.txt\" could not be written !\n"});
+    EXPECT_GT(s.ServerPrints().size(), printsBefore + 1) << "the console dump still follows";
+  }
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 const char* const kSpawnClasses[] = {"", "info_player_start", "info_player_deathmatch", "info_vip_start",
                                      "info_vip_start"};
 struct ItemRow { const char* name; const char* count; const char* item; };
-const ItemRow kItems[] = {{"", "", ""}, {"AWP", "2", "0"}, {"Desert Eagle", "2", "0"}, {"Flashbang", "2", "14"},
+const ItemRow kItems[] = {{"", "", ""}, {"AWP", "2", "10"}, {"MP5 Navy", "2", "0"}, {"Flashbang", "2", "14"},
                           {"HE Grenade", "2", "15"}};
 const char kSaveName[] = "tessary_scenario";
 
@@ -117,15 +117,19 @@ Stand ChooseStand(const bsp::Geometry& g, const sim::Vec3& viewOffset) {
   return Stand();
 }
 
+// A whole number as the plugin writes it: "%.0f", but never "-0".
+std::string Whole3(const sim::Vec3& v) {
+  auto w = [](float x) { return x >= -0.5f && x <= 0.0f ? 0.0 : static_cast<double>(x); };
+  return menu::Format("%.0f %.0f %.0f", w(v[0]), w(v[1]), w(v[2]));
+}
+
 Pairs SpawnBlock(const sim::Entity& e) {
-  return {{"origin", menu::Format("%.0f %.0f %.0f", e.Origin()[0], e.Origin()[1], e.Origin()[2])},
-          {"angles", menu::Format("%.0f %.0f %.0f", e.Angles()[0], e.Angles()[1], e.Angles()[2])},
-          {"classname", e.Classname()}};
+  return {{"origin", Whole3(e.Origin())}, {"angles", Whole3(e.Angles())}, {"classname", e.Classname()}};
 }
 
 Pairs ItemBlock(const sim::Entity& e, const ItemRow& row) {
-  return {{"origin", menu::Format("%.0f %.0f %.0f", e.Origin()[0], e.Origin()[1], e.Origin()[2])},
-          {"angles", menu::Format("%.0f %.0f %.0f", e.Angles()[0], e.Angles()[1], e.Angles()[2])},
+  return {{"origin", Whole3(e.Origin())},
+          {"angles", Whole3(e.Angles())},
           {"count", row.count},
           {"item", row.item},
           {"classname", "armoury_entity"}};
@@ -272,7 +276,7 @@ TEST_P(Scenario, WholeSession) {
     sim::Entity e = s.Ent(made[0]);
     EXPECT_EQ(e.Classname(), "armoury_entity");
     EXPECT_EQ(e.Origin(), t.endPos) << "exactly where the sight line meets the floor";
-    EXPECT_EQ(e.Angles(), angles);
+    EXPECT_EQ(e.Angles(), (sim::Vec3{0, angles[1], 0})) << "lying level, facing the administrator's way";
     EXPECT_EQ(s.Game().KeyValue(made[0], "count"), kItems[type].count);
     EXPECT_EQ(s.Game().KeyValue(made[0], "item"), kItems[type].item);
     EXPECT_EQ(c.got.chat, std::vector<std::string>{std::string(kItems[type].name) + " created at " +

@@ -64,7 +64,7 @@ TEST(Settings, DefaultTables) {
 
   EXPECT_EQ(ShownTypeMenu(s, admin, 1),
             SpawnMenu("info_player_start", "info_player_deathmatch", "info_vip_start", "info_vip_start"));
-  EXPECT_EQ(ShownTypeMenu(s, admin, 3), ItemMenu("AWP", "Desert Eagle", "Flashbang", "HE Grenade"));
+  EXPECT_EQ(ShownTypeMenu(s, admin, 3), ItemMenu("AWP", "MP5 Navy", "Flashbang", "HE Grenade"));
   EXPECT_EQ(NextZoneColours(s, admin),
             (std::vector<Colour>{{0, 255, 0}, {255, 0, 0}, {0, 0, 255}, {0, 0, 255}, {0, 0, 255}}));
 
@@ -79,7 +79,7 @@ TEST(Settings, DefaultTables) {
     EXPECT_FLOAT_EQ(s.Ent(found[0]).Renderamt(), 150.0f);
   }
 
-  const std::pair<const char*, const char*> keys[] = {{"2", "0"}, {"2", "0"}, {"2", "14"}, {"2", "15"}};
+  const std::pair<const char*, const char*> keys[] = {{"2", "10"}, {"2", "0"}, {"2", "14"}, {"2", "15"}};
   for (int type = 1; type <= 4; type++) {
     SCOPED_TRACE("item type " + std::to_string(type));
     std::vector<int> before = s.FindByClass("armoury_entity");
@@ -156,7 +156,7 @@ TEST(Settings, ItemRowGrammar) {
     harness::Session session = editing::Start("", {{"customitem_type_1", kGun}});
     sim::Server& s = session.s();
     RestartWith(s, "customitem_type_1", c.value);
-    EXPECT_EQ(ShownTypeMenu(s, session.admin, 3), ItemMenu(c.name, "Desert Eagle", "Flashbang", "HE Grenade"));
+    EXPECT_EQ(ShownTypeMenu(s, session.admin, 3), ItemMenu(c.name, "MP5 Navy", "Flashbang", "HE Grenade"));
 
     s.SetView(session.admin, {0, 0, 36}, {0, 0, 0});
     std::vector<int> before = s.FindByClass("armoury_entity");

@@ -23,7 +23,7 @@ inline const std::string kAddSpawn =
     "Add spawn point\n\nSpawn point types:\n1 - info_player_start\n2 - info_player_deathmatch\n"
     "3 - info_vip_start\n4 - info_vip_start\n\n5 - Cancel\n";
 inline const std::string kAddItem =
-    "Add item\n\nItem types:\n1 - AWP\n2 - Desert Eagle\n3 - Flashbang\n4 - HE Grenade\n\n5 - Cancel\n";
+    "Add item\n\nItem types:\n1 - AWP\n2 - MP5 Navy\n3 - Flashbang\n4 - HE Grenade\n\n5 - Cancel\n";
 inline const std::string kConfirmReload = "Discard changes and reload map ?\n\n1 - OK\n2 - Cancel\n";
 
 inline std::string ConfirmSave(const std::string& name) {
