@@ -12,7 +12,9 @@ namespace detail {
 
 // Engine constants that the layout sheet does not carry.
 constexpr int kSolidNot = 0;
+constexpr int kSolidTrigger = 1;
 constexpr int kSolidBsp = 4;
+constexpr int kMoveTypeToss = 6;
 constexpr int kMoveTypePush = 7;
 constexpr int kMaxUserMessageData = 192;
 constexpr int kFirstUserMessage = 64;
@@ -50,6 +52,11 @@ extern const int kStringFieldCount;
 // Engine function table (engine_table.cpp) and the services behind it.
 void BuildEngineTable(State& st);
 int PrecacheModel(State& st, const char* name);
+int PrecacheSound(State& st, const char* name);
+// The engine table's own entries, for callers that route through the host.
+int EnginePrecacheModel(char* name);
+int EnginePrecacheSound(char* name);
+void EngineSetModel(void* e, const char* model);
 void SetModel(State& st, int edict, const char* model);
 int RegisterUserMessage(State& st, const char* name, int size);
 const UserMessage* FindUserMessage(const State& st, int id);

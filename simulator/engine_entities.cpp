@@ -52,6 +52,16 @@ int PrecacheModel(State& st, const char* name) {
   return static_cast<int>(st.precache.size() - 1);
 }
 
+int PrecacheSound(State& st, const char* name) {
+  st.precacheCalls.push_back(std::string("sound ") + name);
+  for (size_t i = 1; i < st.soundPrecache.size(); ++i) {
+    if (strcasecmp(st.soundPrecache[i].Text(), name) == 0) return static_cast<int>(i);
+  }
+  if (!st.loading) Fatal("PF_precache_sound_I: '%s' Precache can only be done in spawn functions", name);
+  st.soundPrecache.push_back(Precache{name, reinterpret_cast<uintptr_t>(name)});
+  return static_cast<int>(st.soundPrecache.size() - 1);
+}
+
 void SetModel(State& st, int edict, const char* model) {
   size_t index = 0;
   for (size_t i = 1; i < st.precache.size(); ++i) {
@@ -94,10 +104,18 @@ void* CreateFakeClientOwn(State& st, const char* netname) {
 
 namespace {
 
+}  // namespace
+
 int EnginePrecacheModel(char* name) {
   State& st = Current();
   if (name == nullptr) Fatal("PF_precache_model_I: NULL pointer");
   return PrecacheModel(st, name);
+}
+
+int EnginePrecacheSound(char* name) {
+  State& st = Current();
+  if (name == nullptr) Fatal("PF_precache_sound_I: NULL pointer");
+  return PrecacheSound(st, name);
 }
 
 void EngineSetModel(void* e, const char* model) {
@@ -108,6 +126,8 @@ void EngineSetModel(void* e, const char* model) {
   RecordEngineString(st, "SetModel of #" + std::to_string(index), model);
   SetModel(st, index, model);
 }
+
+namespace {
 
 // Field names as the engine accepts them; anything else finds nothing.
 bool FieldOffset(const char* field, size_t* out) {
@@ -238,6 +258,7 @@ void* EngineCreateFakeClient(const char* netname) {
 
 void InstallEntityFunctions(void** table) {
   table[hlabi::eng::pfnPrecacheModel] = reinterpret_cast<void*>(&EnginePrecacheModel);
+  table[hlabi::eng::pfnPrecacheSound] = reinterpret_cast<void*>(&EnginePrecacheSound);
   table[hlabi::eng::pfnSetModel] = reinterpret_cast<void*>(&EngineSetModel);
   table[hlabi::eng::pfnFindEntityByString] = reinterpret_cast<void*>(&EngineFindEntityByString);
   table[hlabi::eng::pfnFindEntityInSphere] = reinterpret_cast<void*>(&EngineFindEntityInSphere);

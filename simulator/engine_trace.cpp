@@ -56,10 +56,40 @@ void EngineTraceLine(const float* v1, const float* v2, int noMonsters, void* ski
   FillResult(st, out, t, startSolid, allSolid, hitWorld);
 }
 
+// The world only: the hull trace of the map's own clip hulls.
+void EngineTraceHull(const float* v1, const float* v2, int noMonsters, int hull, void* skip, void* out) {
+  State& st = Current();
+  HullTraceCall c;
+  c.start = Vec3{v1[0], v1[1], v1[2]};
+  c.end = Vec3{v2[0], v2[1], v2[2]};
+  c.noMonsters = noMonsters;
+  c.hull = hull;
+  c.skip = skip != nullptr ? EdictIndex(st, skip) : -1;
+  TraceCall t;
+  t.start = c.start;
+  t.end = c.end;
+  bool hitWorld = false;
+  if (st.haveGeometry) {
+    bsp::TraceHit hit = bsp::TraceHull(st.geometry, hull, c.start, c.end);
+    t.fraction = hit.fraction;
+    t.endPos = hit.endPos;
+    t.planeNormal = hit.planeNormal;
+    c.startSolid = hit.startSolid;
+    c.allSolid = hit.allSolid;
+    hitWorld = hit.fraction < 1.0f || hit.startSolid;
+  } else {
+    t.endPos = t.end;
+  }
+  c.fraction = t.fraction;
+  st.hullTraces.push_back(c);
+  FillResult(st, out, t, c.startSolid, c.allSolid, hitWorld);
+}
+
 }  // namespace
 
 void InstallTraceFunctions(void** table) {
   table[hlabi::eng::pfnTraceLine] = reinterpret_cast<void*>(&EngineTraceLine);
+  table[hlabi::eng::pfnTraceHull] = reinterpret_cast<void*>(&EngineTraceHull);
 }
 
 }  // namespace detail

@@ -1,8 +1,10 @@
 // The simulated Counter-Strike game library.
 #include "simulator/game_library.h"
 
+#include <cstdlib>
 #include <utility>
 
+#include "simulator/dispatch.h"
 #include "simulator/engine.h"
 #include "simulator/raw.h"
 
@@ -13,6 +15,15 @@ const char* const kPlayerModels[9] = {
     "models/player/gign/gign.mdl",     "models/player/gsg9/gsg9.mdl",     "models/player/sas/sas.mdl",
     "models/player/arctic/arctic.mdl", "models/player/guerilla/guerilla.mdl", "models/player/leet/leet.mdl",
 };
+
+const char* const kWeaponModels[19] = {
+    "models/w_mp5.mdl",   "models/w_tmp.mdl",    "models/w_p90.mdl",       "models/w_mac10.mdl",
+    "models/w_ak47.mdl",  "models/w_sg552.mdl",  "models/w_m4a1.mdl",      "models/w_aug.mdl",
+    "models/w_scout.mdl", "models/w_g3sg1.mdl",  "models/w_awp.mdl",       "models/w_m3.mdl",
+    "models/w_xm1014.mdl", "models/w_m249.mdl",  "models/w_flashbang.mdl", "models/w_hegrenade.mdl",
+    "models/w_kevlar.mdl", "models/w_assault.mdl", "models/w_smokegrenade.mdl",
+};
+const char kPickupSound[] = "items/gunpickup2.wav";
 
 namespace detail {
 
@@ -38,8 +49,58 @@ std::string Classname(State& st, int index) {
 
 std::string Text(const char* s) { return s != nullptr ? s : "(null)"; }
 
+// The game's engine calls pass the host's engine hooks, as on a real server.
+void* EngineHook(State& st, int slot) { return PluginActive(st) ? st.plugin.engineHooks[slot] : nullptr; }
+
+int HookedPrecacheModel(State& st, const char* name) {
+  return CallHooked<int, char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheModel), "pfnPrecacheModel", -1,
+                                &EnginePrecacheModel, const_cast<char*>(name));
+}
+
+int HookedPrecacheSound(State& st, const char* name) {
+  return CallHooked<int, char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheSound), "pfnPrecacheSound", -1,
+                                &EnginePrecacheSound, const_cast<char*>(name));
+}
+
+void HookedSetModel(State& st, int index, const char* model) {
+  CallHooked<void, void*, const char*>(st, EngineHook(st, hlabi::eng::pfnSetModel), "pfnSetModel", index,
+                                       &EngineSetModel, EdictAt(st, index), model);
+}
+
+std::string LastKeyValue(const State& st, int index, const std::string& key) {
+  std::string value;
+  auto it = st.keyValues.find(index);
+  if (it == st.keyValues.end()) return value;
+  for (const KeyValueRecord& r : it->second) {
+    if (r.key == key) value = r.value;
+  }
+  return value;
+}
+
+// Counter-Strike's armoury item: its world model, a pick-up trigger box
+// that falls to the floor.
+void ArmourySpawn(State& st, int index) {
+  int item = atoi(LastKeyValue(st, index, "item").c_str());
+  if (item < 0 || item > 18) item = 0;
+  const char* model = kWeaponModels[item];
+  HookedPrecacheModel(st, model);
+  HookedPrecacheSound(st, kPickupSound);
+  HookedSetModel(st, index, model);
+  unsigned char* v = VarsAt(st, index);
+  StoreVec(v, hlabi::entvars::mins, Vec3{-16.0f, -16.0f, 0.0f});
+  StoreVec(v, hlabi::entvars::maxs, Vec3{16.0f, 16.0f, 16.0f});
+  StoreVec(v, hlabi::entvars::size, Vec3{32.0f, 32.0f, 16.0f});
+  Store<int32_t>(v, hlabi::entvars::solid, kSolidTrigger);
+  Store<int32_t>(v, hlabi::entvars::movetype, kMoveTypeToss);
+  LinkEdict(st, index);
+}
+
 void WorldSpawn(State& st) {
-  for (const char* model : kPlayerModels) PrecacheModel(st, model);
+  for (const char* model : kPlayerModels) HookedPrecacheModel(st, model);
+  if (st.options.gamePrecachesWeapons) {
+    for (const char* model : kWeaponModels) HookedPrecacheModel(st, model);
+    HookedPrecacheSound(st, kPickupSound);
+  }
   if (!st.gameMessageIds.empty()) return;   // the game links its messages once
   RegisterUserMessage(st, "SayText", -1);
   RegisterUserMessage(st, "TextMsg", -1);
@@ -59,6 +120,7 @@ int Spawn(void* e) {
   std::string cls = Classname(st, index);
   RecordGameCall(st, "Spawn", index, {cls});
   if (cls == "worldspawn") WorldSpawn(st);
+  if (cls == "armoury_entity") ArmourySpawn(st, index);
   return 0;
 }
 
@@ -198,6 +260,12 @@ void GameLibrary::ClearCalls() {
 void GameLibrary::ForgetClass(const std::string& classname) { state_->unknownClasses.insert(classname); }
 
 void GameLibrary::KnowClass(const std::string& classname) { state_->unknownClasses.erase(classname); }
+
+int GameLibrary::PrecacheModel(const std::string& name) {
+  // The game's names live as long as the game: the list may keep this one.
+  state_->gameTexts.push_back(name);
+  return detail::HookedPrecacheModel(*state_, state_->gameTexts.back().c_str());
+}
 
 int GameLibrary::MessageId(const std::string& name) const {
   auto it = state_->gameMessageIds.find(name);

@@ -15,6 +15,9 @@ namespace detail { struct State; }
 
 // The models the game precaches at every world spawn.
 extern const char* const kPlayerModels[9];
+// The world model of each armoury item number, 0 to 18, and the pick-up sound.
+extern const char* const kWeaponModels[19];
+extern const char kPickupSound[];
 
 class GameLibrary {
  public:
@@ -32,6 +35,11 @@ class GameLibrary {
   // null for them and map entities of that class are dropped.
   void ForgetClass(const std::string& classname);
   void KnowClass(const std::string& classname);
+
+  // The game's own precache of a model, through the host's engine hooks as
+  // every engine call of the game goes; a new name after the map loaded
+  // stops the engine.
+  int PrecacheModel(const std::string& name);
 
   // User message ids the game got from the engine ("SayText", ...); 0 if none.
   int MessageId(const std::string& name) const;

@@ -151,6 +151,8 @@ void ResetPrecache(State& st) {
   st.precache.push_back(Precache{"", 0});
   st.precache.push_back(Precache{"maps/" + st.mapName + ".bsp", 0});
   for (size_t i = 1; i < st.geometry.models.size(); ++i) st.precache.push_back(Precache{"*" + std::to_string(i), 0});
+  st.soundPrecache.clear();
+  st.soundPrecache.push_back(Precache{"", 0});
 }
 
 // The host refreshes its plugin list after the game's ServerDeactivate and

@@ -93,6 +93,18 @@ struct TraceCall {
   Vec3 planeNormal{};
 };
 
+// One pfnTraceHull: through the hull of the loaded map's world model.
+struct HullTraceCall {
+  Vec3 start{};
+  Vec3 end{};
+  int noMonsters = 0;
+  int hull = 0;
+  int skip = -1;
+  bool startSolid = false;
+  bool allSolid = false;
+  float fraction = 1.0f;
+};
+
 // A scripted trace result; overrides the map geometry while queued.
 struct TraceScript {
   float fraction = 1.0f;

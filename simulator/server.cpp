@@ -46,6 +46,7 @@ void MakeGameDirectory(State& st) {
   MakeDirs(st.gameDirAbs + "/maps");
   if (st.options.playerModels) {
     for (const char* model : kPlayerModels) WriteDummyModel(st.gameDirAbs + "/" + model);
+    for (const char* model : kWeaponModels) WriteDummyModel(st.gameDirAbs + "/" + model);
   }
   char cwd[4096];
   st.savedCwd = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
@@ -346,6 +347,7 @@ std::vector<CvarRecord> Server::CvarRegistrations() const {
 void Server::QueueTrace(const TraceScript& result) { state_->traceScript.push_back(result); }
 size_t Server::QueuedTraces() const { return state_->traceScript.size(); }
 const std::vector<TraceCall>& Server::Traces() const { return state_->traces; }
+const std::vector<HullTraceCall>& Server::HullTraces() const { return state_->hullTraces; }
 
 MessageLog& Server::Messages() { return messages_; }
 const std::vector<std::string>& Server::ServerPrints() const { return state_->serverPrints; }
@@ -385,12 +387,6 @@ std::vector<std::string> Server::Precached() const {
   std::vector<std::string> out;
   for (size_t i = 1; i < state_->precache.size(); ++i) out.push_back(state_->precache[i].name);
   return out;
-}
-
-int Server::GamePrecacheModel(const std::string& name) {
-  // The game's names live as long as the game: the list may keep this one.
-  state_->gameTexts.push_back(name);
-  return detail::PrecacheModel(*state_, state_->gameTexts.back().c_str());
 }
 
 const std::vector<std::string>& Server::PrecacheCalls() const { return state_->precacheCalls; }

@@ -58,8 +58,13 @@ struct ServerOptions {
   std::string gameDirReport;         // when set, pfnGetGameDir writes exactly this
   int maxClients = 32;
   int maxEdicts = 900;
-  bool playerModels = true;          // put dummy CS player models into the game directory
+  bool playerModels = true;          // put dummy CS player and weapon models into the game directory
   bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
+  // The game library precaches every weapon's world model and the pick-up
+  // sound at world spawn, as Counter-Strike's does; when false, an armoury
+  // item precaches its own model when it spawns (a new name once the map has
+  // loaded stops the engine).
+  bool gamePrecachesWeapons = true;
   bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
   // 64-bit only: map the engine's string pool far (terabytes) from where the
   // plugin will load, so that no offset of the plugin's own texts fits a
@@ -212,6 +217,7 @@ class Server {
   void QueueTrace(const TraceScript& result);   // the next pfnTraceLine returns this
   size_t QueuedTraces() const;
   const std::vector<TraceCall>& Traces() const;
+  const std::vector<HullTraceCall>& HullTraces() const;   // pfnTraceHull, never scripted
 
   // --- recorders -------------------------------------------------------
   MessageLog& Messages();
@@ -226,10 +232,6 @@ class Server {
   std::vector<LogLine> HostLogs(const std::string& function) const;
   const std::vector<UserMessageRecord>& UserMessageRegistrations() const;
   std::vector<std::string> Precached() const;           // this map's model precache list
-  // The game's own precache of a model, looked up through the list as the
-  // engine does (the names the list keeps are read); a new name after the
-  // map loaded stops the engine.
-  int GamePrecacheModel(const std::string& name);
   const std::vector<std::string>& PrecacheCalls() const;
   const std::vector<SetModelCall>& SetModelCalls() const;
   const std::vector<EngineString>& EngineStrings() const;

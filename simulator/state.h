@@ -103,6 +103,7 @@ struct State {
   bsp::Geometry geometry;
   bool haveGeometry = false;
   std::vector<Precache> precache;        // index 0 is the empty slot, as in the engine
+  std::vector<Precache> soundPrecache;   // the same for sounds
   bool gameInitDone = false;
 
   // Clients, index 1..maxClients (0 unused).
@@ -138,6 +139,7 @@ struct State {
   std::vector<SetModelCall> setModels;
   std::vector<EngineString> engineStrings;
   std::vector<TraceCall> traces;
+  std::vector<HullTraceCall> hullTraces;
   std::vector<FileLoad> fileLoads;
   std::vector<std::string> hostErrors;
   std::vector<HookOutcome> hookOutcomes;

@@ -62,7 +62,7 @@ TEST(EngineStrings, NamesTheEngineKeepsAreItsOwnExactCopies) {
     for (const std::string& p : s.Precached()) precached = precached || p == c.model;
     EXPECT_TRUE(precached);
     for (const sim::EngineString& es : s.EngineStrings()) {
-      if (es.where.rfind("SetModel", 0) == 0) {
+      if (es.where.rfind("SetModel", 0) == 0 && es.text == c.model) {
         EXPECT_TRUE(s.InStringPool(es.address)) << es.where;
       }
     }

@@ -31,7 +31,7 @@ TEST(Unload, DuringAMapLeavesTheEngineNothingOfThePlugin) {
 
     // The map runs on: the engine reads its precache list and every class name.
     for (const char* model : {"models/player/urban/urban.mdl", "models/player/vip/vip.mdl"})
-      EXPECT_GT(s.GamePrecacheModel(model), 0);
+      EXPECT_GT(s.Game().PrecacheModel(model), 0);
     EXPECT_EQ(s.FindByClass("info_vip_start").size(), 2u);
     EXPECT_EQ(s.FindByClass("armoury_entity").size(), 4u);
     for (int i = 0; i < 5; i++) s.RunFrame(0.1f);

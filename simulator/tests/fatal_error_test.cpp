@@ -26,9 +26,9 @@ void BeginSayText(sim::Server& s, int client) {
 const FatalCase kCases[] = {
     {"SetModelNotPrecached",
      [](sim::Server& s, int, int item) {
-       Eng<void (*)(void*, const char*)>(s, hlabi::eng::pfnSetModel)(s.EdictPointer(item), "models/w_awp.mdl");
+       Eng<void (*)(void*, const char*)>(s, hlabi::eng::pfnSetModel)(s.EdictPointer(item), "models/never_precached.mdl");
      },
-     "SetModel: no precache: models/w_awp.mdl"},
+     "SetModel: no precache: models/never_precached.mdl"},
     {"PrecacheAfterActivation",
      [](sim::Server& s, int, int) {
        s.AddGameFile("models/late.mdl", sim::Bytes{1});
