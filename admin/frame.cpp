@@ -49,6 +49,7 @@ static void OutlineZones() {
 
 static void DrawOverlay() {
   OutlineZones();
+  DrawSpawnCheckBoxes();
   const edict_t *selected = LiveSelection();
   if (selected != NULL) DrawBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255);
   ShowHudText("\n\n   Tessary\n   By Corvane\n");

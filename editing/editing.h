@@ -16,4 +16,13 @@ void SaveMap();
 
 extern const char ARMOURY_CLASSNAME[];
 
+// The spawn checks (setting "spawnpoint_checks"): a line after a new spawn
+// point that is stuck or too close to another, the per-team figures after
+// the listing's totals, and outlines of stuck and crowded spawn points in
+// each overlay. The spawn points changed: the next overlay looks again.
+void ReportNewSpawnPointCheck(edict_t *e);
+void ReportSpawnCheckTotals();
+void DrawSpawnCheckBoxes();
+void MarkSpawnChecksStale();
+
 #endif

@@ -7,6 +7,7 @@
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
+#include "shell/precaches.h"
 #include "shell/services.h"
 #include "shell/settings.h"
 
@@ -66,6 +67,7 @@ void AddSpawnPoint(int type) {
   ChatPrint("Spawn point created at %.1f, %.1f, %.1f (%s)...\n", e->v.origin.x, e->v.origin.y, e->v.origin.z,
             STRING(e->v.classname));
   PlayAdminSound(SOUND_PLACED);
+  ReportNewSpawnPointCheck(e);
 }
 
 // Where the administrator's sight line meets a surface; false unless that
@@ -85,6 +87,16 @@ static bool FindGroundInSight(Vector *hit) {
   if (!(trace.vecPlaneNormal.z > 0.5f)) return false;
   *hit = trace.vecEndPos;
   return true;
+}
+
+// The game's own spawn of a placed item (model, size, pick-up trigger), with
+// every precache it would make of a name the map did not load held back.
+// True when something was held back, so the item may show no model.
+static bool RunGameSpawn(edict_t *e) {
+  if (!gpGamedllFuncs || !gpGamedllFuncs->dllapi_table || !gpGamedllFuncs->dllapi_table->pfnSpawn) return false;
+  HoldBackNewPrecaches();
+  gpGamedllFuncs->dllapi_table->pfnSpawn(e);
+  return ReleasePrecaches();
 }
 
 static void GiveArmouryKey(edict_t *e, char *key, char *value) {
@@ -129,8 +141,10 @@ void AddItem(int type) {
     PlayAdminSound(SOUND_ERROR);
     return;
   }
+  bool heldBack = RunGameSpawn(e);
   Spawn(e);
   ChatPrint("%s created at %.1f, %.1f, %.1f (%s)...\n", row.name, e->v.origin.x, e->v.origin.y, e->v.origin.z,
             STRING(e->v.classname));
   PlayAdminSound(SOUND_PLACED);
+  if (heldBack) ChatPrint("%s shows no model until the saved map is loaded.\n", row.name);
 }

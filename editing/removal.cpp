@@ -148,6 +148,7 @@ void RemoveSelectedEntity() {
     if (key + 10 > textEnd || !OriginMatches(key, selected->v.origin)) continue;
     CutBlock(b, textEnd);
     selected->v.flags |= FL_KILLME;
+    MarkSpawnChecksStale();
     ChatPrint("Removed %s at %.1f, %.1f, %.1f...\n", cls, selected->v.origin.x, selected->v.origin.y,
               selected->v.origin.z);
     PlayAdminSound(SOUND_REMOVED);

@@ -120,6 +120,18 @@ void TraceLine(const float*, const float*, int, edict_t*, TraceResult* tr) {
   tr->pHit = g_NextTrace.fraction < 1.0f ? &g_Pool[0] : nullptr;
 }
 
+// A floor at z = 0 for a standing player (centre below 36 is in solid), so
+// that hull tests meet
+// both answers.
+void TraceHull(const float* v1, const float* v2, int, int hull, edict_t*, TraceResult* tr) {
+  FUZZ_CHECK(hull >= 0 && hull <= 3, "hull number %d", hull);
+  std::memset(tr, 0, sizeof(*tr));
+  bool solid = v1[2] < 36.0f;
+  tr->fStartSolid = tr->fAllSolid = solid ? 1 : 0;
+  tr->flFraction = solid ? 0.0f : 1.0f;
+  tr->vecEndPos = Vector{v2[0], v2[1], v2[2]};
+}
+
 void EngineServerCommand(const char* text) { g_Record.serverCommands.push_back(text); }
 
 void EngineClientCommand(edict_t* e, const char* format, ...) {
@@ -279,6 +291,7 @@ void InstallEngineTable() {
   t.pfnCreateNamedEntity = CreateNamedEntity;
   t.pfnSetOrigin = SetOrigin;
   t.pfnTraceLine = TraceLine;
+  t.pfnTraceHull = TraceHull;
   t.pfnServerCommand = EngineServerCommand;
   t.pfnClientCommand = EngineClientCommand;
   t.pfnMessageBegin = MessageBegin;

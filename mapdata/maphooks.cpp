@@ -1,6 +1,7 @@
 // The two hooks that bracket a map's life.
 #include <stdio.h>
 
+#include "editing/editing.h"
 #include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
 #include "shell/editor.h"
@@ -28,6 +29,7 @@ void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMa
   g_Editor.menuState = MENU_MAIN;
   g_Editor.menuDirty = true;
   g_Editor.mapNoticeDue = true;
+  MarkSpawnChecksStale();
   // The selection names an entity of the map that was left.
   g_Editor.pSelected = NULL;
   if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "w");

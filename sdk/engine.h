@@ -221,7 +221,7 @@ struct cvar_t {
 // plugin never reads or writes past these entries.
 struct enginefuncs_t {
   int (*pfnPrecacheModel)(const char *s);  // 0
-  ts_slot_t pfnPrecacheSound;  // 1
+  int (*pfnPrecacheSound)(const char *s);  // 1
   void (*pfnSetModel)(edict_t *e, const char *m);  // 2
   ts_slot_t pfnModelIndex;  // 3
   ts_slot_t pfnModelFrames;  // 4
@@ -254,7 +254,8 @@ struct enginefuncs_t {
   void (*pfnTraceLine)(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr);  // 31
   ts_slot_t pfnTraceToss;  // 32
   ts_slot_t pfnTraceMonsterHull;  // 33
-  ts_slot_t pfnTraceHull;  // 34
+  void (*pfnTraceHull)(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,
+                       TraceResult *ptr);  // 34
   ts_slot_t pfnTraceModel;  // 35
   ts_slot_t pfnTraceTexture;  // 36
   ts_slot_t pfnTraceSphere;  // 37

@@ -105,6 +105,10 @@ TS_EXPORT TS_ENTRY int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int * /*inte
 
 TS_EXPORT TS_ENTRY int GetEngineFunctions(enginefuncs_t *pengfuncsFromEngine, int * /*interfaceVersion*/) {
   g_EngineHooks.pfnCreateFakeClient = CreateFakeClient;
+  // Observing only: what the game precaches while a map loads.
+  g_EngineHooks.pfnPrecacheModel = PrecacheModel;
+  g_EngineHooks.pfnPrecacheSound = PrecacheSound;
+  g_EngineHooks.pfnSetModel = SetModel;
   memcpy(pengfuncsFromEngine, &g_EngineHooks, sizeof(enginefuncs_t));
   return 1;
 }

@@ -12,5 +12,8 @@ void ServerActivate(edict_t *pEdictList, int edictCount, int clientMax);
 void ServerDeactivate();
 void StartFrame();
 edict_t *CreateFakeClient(const char *netname);
+int PrecacheModel(const char *s);
+int PrecacheSound(const char *s);
+void SetModel(edict_t *e, const char *m);
 
 #endif

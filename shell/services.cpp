@@ -45,6 +45,7 @@ static string_t OffsetOfOwnText(const char *text) {
 }
 
 string_t EngineString(const char *text) {
+  if (g_engfuncs.pfnAllocString == NULL) return OffsetOfOwnText(text);
   string_t copy = g_engfuncs.pfnAllocString(text);
   if (CopyReadsBack(copy, text) || strchr(text, '\\') == NULL) return copy;
   string_t doubled = AllocDoubledBackslashes(text);

@@ -17,6 +17,7 @@ cvar_t g_Settings[SETTING_COUNT] = {
   {"specialzone_type_4", "func_vip_safetyzone;0;0;255", FCVAR_EXTDLL, 0, NULL},
   {"specialzone_type_5", "func_escapezone;0;0;255", FCVAR_EXTDLL, 0, NULL},
   {"map_save_name", "new_map.bsp", FCVAR_EXTDLL, 0, NULL},
+  {"spawnpoint_checks", "1", FCVAR_EXTDLL, 0, NULL},
 };
 
 void RegisterSettings() {

@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "shell/precaches.h"
 #include "shell/services.h"
 #include "shell/settings.h"
 #include "shell/text.h"
@@ -95,6 +96,7 @@ void PrecacheSpawnPointModels() {
       // The engine keeps the name it is given, so it gets a copy of its own.
       t.modelString = EngineString(t.model);
       g_engfuncs.pfnPrecacheModel(STRING(t.modelString));
+      NotePrecache(PRECACHE_MODEL, t.model);
     } else {
       char line[384];
       snprintf(line, sizeof(line), "Tessary: spawn point model \"%s\" not found; type %d is shown without it\n",
@@ -117,6 +119,7 @@ static void ApplySpawnPointVisual(edict_t *pent, const char *classname) {
 int Spawn(edict_t *pent) {
   const char *classname = STRING(pent->v.classname);
   if (strcmp(classname, "worldspawn") == 0) {
+    ForgetPrecaches();
     RebuildTypeTables();
     PrecacheSpawnPointModels();
   } else {

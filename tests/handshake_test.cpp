@@ -95,7 +95,7 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
     EXPECT_EQ(s.Host().MetaFunction(slot) != nullptr, filled) << "META_FUNCTIONS slot " << slot;
   }
 
-  static const char* const kSettings[14][2] = {
+  static const char* const kSettings[15][2] = {
     {"spawnpoint_type_1", "info_player_start;models/player/urban/urban.mdl"},
     {"spawnpoint_type_2", "info_player_deathmatch;models/player/terror/terror.mdl"},
     {"spawnpoint_type_3", "info_vip_start;models/player/vip/vip.mdl"},
@@ -110,9 +110,10 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
     {"specialzone_type_4", "func_vip_safetyzone;0;0;255"},
     {"specialzone_type_5", "func_escapezone;0;0;255"},
     {"map_save_name", "new_map.bsp"},
+    {"spawnpoint_checks", "1"},
   };
   std::vector<sim::CvarRecord> registered = s.CvarRegistrations();
-  ASSERT_EQ(registered.size(), 14u);
+  ASSERT_EQ(registered.size(), 15u);
   for (size_t i = 0; i < registered.size(); i++) {
     EXPECT_EQ(registered[i].name, kSettings[i][0]);
     EXPECT_EQ(registered[i].defaultValue, kSettings[i][1]);
@@ -177,8 +178,11 @@ TEST(Handshake, HookTablesHoldExactlyTheHooks) {
       EXPECT_TRUE(s->Host().Contains(reinterpret_cast<uintptr_t>(s->Host().DllHook(slot))));
     }
   }
+  // CreateFakeClient; PrecacheModel, PrecacheSound and SetModel observe what the game precaches.
+  const int kEngineHooked[] = {103, 0, 1, 2};
   for (int slot = 0; slot < 158; slot++) {
-    EXPECT_EQ(s->Host().EngineHook(slot) != nullptr, slot == 103) << "engine slot " << slot;
+    bool hooked = std::find(std::begin(kEngineHooked), std::end(kEngineHooked), slot) != std::end(kEngineHooked);
+    EXPECT_EQ(s->Host().EngineHook(slot) != nullptr, hooked) << "engine slot " << slot;
   }
   EXPECT_EQ(s->Host().GetEntityAPI2Post(), -1);
   EXPECT_EQ(s->Host().GetEngineFunctionsPost(), -1);

@@ -31,7 +31,7 @@ std::vector<std::string> SavedFiles(const sim::Server& s, const std::vector<std:
 
 TEST(MapCommands, ListCountsEachTypeFromTheGame) {
   const std::string text = editing::BoxWorldspawn() + PointEntity("info_player_start", "-400 -400 36") +
-                           PointEntity("info_vip_start", "16.5 -32.25 40") +
+                           PointEntity("info_vip_start", "116.5 -32.25 40") +
                            PointEntity("info_player_start", "-400.125 -300 36");
   harness::Session session = editing::Start(text);
   sim::Server& s = session.s();
@@ -47,8 +47,8 @@ TEST(MapCommands, ListCountsEachTypeFromTheGame) {
   EXPECT_EQ(heard.Console(), (std::vector<std::string>{
                                  "info_player_start #0 at -400.000000, -400.000000, 36.000000\n",
                                  "info_player_start #1 at -400.125000, -300.000000, 36.000000\n",
-                                 "info_vip_start #0 at 16.500000, -32.250000, 40.000000\n",
-                                 "info_vip_start #0 at 16.500000, -32.250000, 40.000000\n",
+                                 "info_vip_start #0 at 116.500000, -32.250000, 40.000000\n",
+                                 "info_vip_start #0 at 116.500000, -32.250000, 40.000000\n",
                              }));
   EXPECT_TRUE(heard.Cues().empty());
   EXPECT_EQ(editing::NextMenu(s, session.admin), harness::kMainMenu);

@@ -28,8 +28,11 @@ const ItemRow kItems[] = {{"", "", ""}, {"AWP", "2", "10"}, {"MP5 Navy", "2", "0
 
 const char kDumped[] = "Map entity data dumped to file & console.\n";
 
+// The menu is the subject here: the spawn checks, which speak up beside the
+// spawn point, are off.
 Editor StartAtStand() {
   Editor ed = menu::StartEditor();
+  ed.s().SetCvar("spawnpoint_checks", "0");
   ed.s().SetView(ed.admin(), kStand, kLookDown);
   ed.Settle();
   return ed;

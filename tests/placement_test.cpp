@@ -172,12 +172,13 @@ TEST(Placement, ItemThroughTheMapGeometry) {
 struct ItemKeysCase {
   const char* setting;   // customitem_type_1, or "" for the default
   std::string name, count, item;
+  std::string model;     // what the game makes of the item number
 };
 
 TEST(Placement, ItemKeysGoToTheGameAndIntoTheBlock) {
   const ItemKeysCase cases[] = {
-    {"", "AWP", "2", "10"},
-    {"Odd;two;x y", "Odd", "two", "x y"},
+    {"", "AWP", "2", "10", "models/w_awp.mdl"},
+    {"Odd;two;x y", "Odd", "two", "x y", "models/w_mp5.mdl"},
   };
   for (const ItemKeysCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +212,7 @@ TEST(Placement, ItemKeysGoToTheGameAndIntoTheBlock) {
 
     sim::Entity e = s.Ent(added[0]);
     EXPECT_EQ(e.Classname(), "armoury_entity");
-    EXPECT_EQ(e.Model(), "") << "no spawn point visual";
+    EXPECT_EQ(e.Model(), c.model) << "the game's own spawn gave it its world model; no spawn point visual";
     EXPECT_EQ(e.Rendermode(), hlabi::kRenderNormal);
     EXPECT_EQ(heard.Chat(), (std::vector<std::string>{c.name + " created at 12.4, -7.6, 0.0 (armoury_entity)...\n"}));
     EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));

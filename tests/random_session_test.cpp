@@ -347,8 +347,14 @@ class Session {
 
   // The chat lines now; the cues are collected and compared at the next
   // checkpoint, as reading them back costs a copy of every record.
-  void ExpectChat(const std::vector<std::string>& chat, const std::vector<std::string>& cues) {
-    ASSERT_EQ(harness::ChatLines(s(), admin()), chat) << where_;
+  // The spawn checks may add lines of their own after a placement and after
+  // the listing; nowhere else.
+  void ExpectChat(const std::vector<std::string>& chat, const std::vector<std::string>& cues,
+                  bool spawnChecksMayFollow = false) {
+    std::vector<std::string> got = harness::ChatLines(s(), admin());
+    size_t plain = got.size();
+    while (spawnChecksMayFollow && plain > 0 && got[plain - 1].rfind("Spawn check: ", 0) == 0) plain--;
+    ASSERT_EQ(std::vector<std::string>(got.begin(), got.begin() + (long)plain), chat) << where_;
     expectedCues_.insert(expectedCues_.end(), cues.begin(), cues.end());
   }
 
@@ -404,7 +410,7 @@ class Session {
     for (int t = 0; t < 4; t++)
       chat.push_back(Format("Map has %d type %d (%s) spawn points\n", (int)s().FindByClass(kSpawnClasses[t]).size(),
                             t + 1, kSpawnClasses[t]));
-    ExpectChat(chat, {});
+    ExpectChat(chat, {}, true);
     tally_.listed++;
   }
 
@@ -526,7 +532,7 @@ class Session {
       return;
     }
     ExpectChat({Format("Spawn point created at %.1f, %.1f, %.1f (%s)...\n", o[0], o[1], o[2], kSpawnClasses[type - 1])},
-               {harness::kPlacedCue});
+               {harness::kPlacedCue}, true);
     text_ += Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
                     Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]),
                     kSpawnClasses[type - 1]);

@@ -193,6 +193,9 @@ TEST_P(Scenario, WholeSession) {
   // The host's client connects and the main menu arrives with the overlay.
   Editor ed = menu::StartEditor(path);
   sim::Server& s = ed.s();
+  // The session places spawn points side by side; the spawn checks, which
+  // would speak of that, have tests of their own.
+  s.SetCvar("spawnpoint_checks", "0");
   const int admin = ed.admin();
   ASSERT_GE(admin, 1);
   const sim::Vec3 viewOffset = s.Ent(admin).ViewOfs();

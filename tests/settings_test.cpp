@@ -257,13 +257,13 @@ TEST(Settings, MissingModelIsNamedOnceAndLeftOut) {
   }
   for (int i : s.FindByClass("info_player_deathmatch")) EXPECT_EQ(s.Ent(i).Model(), "models/player/terror/terror.mdl");
 
-  s.SetView(session.admin, {0, 0, 36}, {0, 0, 0});
+  s.SetView(session.admin, {-200, 200, 36}, {0, 0, 0});
   editing::Listener heard(s, session.admin);
   editing::AddSpawnPoint(s, session.admin, 1);
   std::vector<int> added = editing::NewOfClass(s, "info_player_start", starts);
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(s.Ent(added[0]).Model(), "");
-  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Spawn point created at 0.0, 0.0, 41.0 (info_player_start)...\n"}));
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Spawn point created at -200.0, 200.0, 41.0 (info_player_start)...\n"}));
   EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
 }
 

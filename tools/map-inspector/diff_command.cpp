@@ -7,6 +7,8 @@
 #include "entity_kinds.h"
 #include "loaded_map.h"
 #include "number_text.h"
+#include "spawn_check.h"
+#include "spawn_text.h"
 
 namespace mapinspect {
 
@@ -31,6 +33,20 @@ void PrintBlocks(char sign, const char* what, const std::vector<size_t>& indices
       start = end + 1;
     }
   }
+}
+
+std::string Change(const std::string& before, const std::string& after) {
+  return before == after ? before + " (unchanged)" : before + " -> " + after;
+}
+
+// How the edit changes the way the spawn points serve at a round start.
+void CompareSpawns(const LoadedMap& a, const LoadedMap& b) {
+  const SpawnCheck before = CheckSpawns(a.blocks, a.geometry), after = CheckSpawns(b.blocks, b.geometry);
+  std::printf("spawns (original -> saved):\n");
+  std::printf("  CT: %s\n", Change(TeamText(before.ct), TeamText(after.ct)).c_str());
+  std::printf("  T: %s\n", Change(TeamText(before.t), TeamText(after.t)).c_str());
+  std::printf("  VIP: %s\n", Change(VipText(before), VipText(after)).c_str());
+  std::printf("  trouble: %s\n", Change(TroubleText(before), TroubleText(after)).c_str());
 }
 
 // Offset of the first byte where lump index differs, or -1 when it is equal.
@@ -101,6 +117,7 @@ int RunDiff(const std::string& originalPath, const std::string& savedPath) {
   std::printf("entity blocks: %zu removed, %zu added\n", diff.removed.size(), diff.added.size());
   PrintBlocks('-', "removed", diff.removed, original);
   PrintBlocks('+', "added", diff.added, saved);
+  CompareSpawns(original, saved);
   const std::vector<std::string> differing = CompareLumps(original, saved);
   PrintVerdict(original, saved, differing);
   return 0;

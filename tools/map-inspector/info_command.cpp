@@ -8,6 +8,8 @@
 #include "mapdata/lumpstore.h"
 #include "number_text.h"
 #include "shell/settings.h"
+#include "spawn_check.h"
+#include "spawn_text.h"
 
 namespace mapinspect {
 
@@ -59,6 +61,14 @@ void PrintSpawnPoints(const std::vector<PlacedEntity>& entities) {
         std::printf("  %-4s at %-24s facing %s\n", KindLabel(kind), Position(e).c_str(), Number(e.yaw).c_str());
 }
 
+// How the spawn points serve at a round start, by the game's rules.
+void PrintSpawnUse(const LoadedMap& map) {
+  const SpawnCheck check = CheckSpawns(map.blocks, map.geometry);
+  std::printf("CT spawns: %s\n", TeamDetailText(check.ct).c_str());
+  std::printf("T spawns: %s\n", TeamDetailText(check.t).c_str());
+  std::printf("VIP spawns: %s\n", VipText(check).c_str());
+}
+
 void PrintItems(const std::vector<PlacedEntity>& entities, const std::vector<bsp::EntityBlock>& blocks) {
   std::printf("armoury items: %d\n", CountKind(entities, Kind::Item));
   for (size_t i = 0; i < entities.size(); ++i)
@@ -100,6 +110,7 @@ int RunInfo(const std::string& path) {
   for (const bsp::EntityBlock& block : map.blocks) entities.push_back(Classify(block, map.geometry));
   PrintClassCounts(entities);
   PrintSpawnPoints(entities);
+  PrintSpawnUse(map);
   PrintItems(entities, map.blocks);
   PrintZones(entities);
   std::printf("checksum: %08x\n", map.checksum);

@@ -11,7 +11,17 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tessary-map info MAP | diff ORIGINAL SAVED | plot MAP [MAP2] -o FILE.svg\n";
+    "usage: tessary-map info MAP | diff ORIGINAL SAVED | plot MAP [MAP2] -o FILE.svg | check MAP...\n";
+
+// Usage errors print the first line alone.
+const char kHelp[] =
+    "  info   what a map holds and whether the plugin can take it\n"
+    "  diff   what an edit changed and whether players of the original can join\n"
+    "  plot   a top-down SVG picture of a map, or of an edit\n"
+    "  check  whether each team's spawn points can all be used at one round start\n"
+    "         and none is stuck; many maps give one line each and a summary\n"
+    "exit status: 0 done, 1 a map or file could not be used, 2 a usage error;\n"
+    "check: 0 no trouble, 1 trouble found, 2 a map could not be read or a usage error\n";
 
 int UsageError() {
   std::fputs(kUsage, stderr);
@@ -42,6 +52,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "-h" || command == "--help") {
     std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
     return 0;
   }
   mapinspect::InstallEngineBridge();
@@ -49,5 +60,6 @@ int main(int argc, char** argv) {
   if (command == "info" && args.size() == 1) return mapinspect::RunInfo(args[0]);
   if (command == "diff" && args.size() == 2) return mapinspect::RunDiff(args[0], args[1]);
   if (command == "plot") return Plot(args);
+  if (command == "check" && !args.empty()) return mapinspect::RunCheck(args);
   return UsageError();
 }

@@ -15,6 +15,8 @@ enum class Change { None, Added, Removed };
 struct SceneEntity {
   PlacedEntity entity;
   Change change = Change::None;
+  bool stuck = false;     // a spawn point the game's rules find stuck or
+  bool crowded = false;   // crowded in the map it stands in (see spawn_check.h)
 };
 
 struct Scene {
@@ -25,6 +27,7 @@ struct Scene {
 };
 
 // The picture of one map, or of `base` with what `edited` added and removed.
+// What stayed is judged as it stands in `edited`, what went as in `base`.
 Scene BuildScene(const LoadedMap& base, const LoadedMap* edited);
 
 }  // namespace mapinspect

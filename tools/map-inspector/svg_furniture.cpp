@@ -27,6 +27,12 @@ int Drawn(const Scene& scene, Kind kind) {
   return n;
 }
 
+int DrawnWith(const Scene& scene, bool SceneEntity::*fault) {
+  int n = 0;
+  for (const SceneEntity& s : scene.entities) n += s.*fault && s.change != Change::Removed;
+  return n;
+}
+
 std::string Swatch(double x, double y, const std::string& stroke, const std::string& fill, const char* dash) {
   return "<rect x=\"" + Px(x - 8) + "\" y=\"" + Px(y - 6) + "\" width=\"16\" height=\"12\" fill=\"" + fill +
          "\" fill-opacity=\"0.15\" stroke=\"" + stroke + "\" stroke-width=\"2\"" +
@@ -62,6 +68,12 @@ std::string Legend(const Scene& scene, double x, double y, double* bottom) {
                                                                       std::to_string(Drawn(scene, row.kind)));
     y += kRowHeight;
   }
+  out += StuckShape(x + 10, y) + Label(x + 34, y + 4, "stuck spawn (no room to stand): " +
+                                                         std::to_string(DrawnWith(scene, &SceneEntity::stuck)));
+  y += kRowHeight;
+  out += CrowdedShape(x + 10, y) + Label(x + 34, y + 4, "crowded spawn (another within reach): " +
+                                                           std::to_string(DrawnWith(scene, &SceneEntity::crowded)));
+  y += kRowHeight;
   out += ZoneRows(x, &y);
   if (scene.comparing) {
     out += "<circle cx=\"" + Px(x + 10) + "\" cy=\"" + Px(y) + "\" r=\"8\" fill=\"none\" stroke=\"" + kAddedColour +

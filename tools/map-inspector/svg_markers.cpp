@@ -10,6 +10,8 @@ namespace mapinspect {
 
 const char kAddedColour[] = "#d500f9";
 const char kRemovedColour[] = "#ff6d00";
+const char kStuckColour[] = "#000000";
+const char kCrowdedColour[] = "#6d4c41";
 
 const char* KindColour(Kind kind) {
   switch (kind) {
@@ -28,6 +30,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFacingLength = 15;
 constexpr double kRingRadius = 12;
+constexpr double kCrowdRadius = 9;
+constexpr double kCrossHalf = 8;
 
 std::string Px(double v) { return Number(v, 1); }
 
@@ -93,6 +97,14 @@ std::string KindMarker(const PlacedEntity& e, const View& view, double x, double
          KindShape(e.kind, x, y, e.yaw) + "</g>";
 }
 
+// The faults of a spawn point, over its marker.
+std::string FaultMarks(const SceneEntity& s, double x, double y) {
+  std::string out;
+  if (s.crowded) out += "<g class=\"crowded\">" + Title("crowded: " + Describe(s.entity)) + CrowdedShape(x, y) + "</g>";
+  if (s.stuck) out += "<g class=\"stuck\">" + Title("stuck: " + Describe(s.entity)) + StuckShape(x, y) + "</g>";
+  return out;
+}
+
 // A ring round a point, or a frame round a zone's box.
 std::string ChangeMark(const PlacedEntity& e, const View& view, double x, double y, Change change) {
   const char* colour = change == Change::Added ? kAddedColour : kRemovedColour;
@@ -131,6 +143,18 @@ std::string KindShape(Kind kind, double x, double y, double yawDegrees) {
   return PlainDot(x, y);
 }
 
+std::string StuckShape(double x, double y) {
+  const double h = kCrossHalf;
+  return "<path d=\"M" + Px(x - h) + " " + Px(y - h) + " L" + Px(x + h) + " " + Px(y + h) + " M" + Px(x - h) + " " +
+         Px(y + h) + " L" + Px(x + h) + " " + Px(y - h) + "\" fill=\"none\" stroke=\"" + kStuckColour +
+         "\" stroke-width=\"2.5\" stroke-linecap=\"round\"/>";
+}
+
+std::string CrowdedShape(double x, double y) {
+  return "<circle cx=\"" + Px(x) + "\" cy=\"" + Px(y) + "\" r=\"" + Px(kCrowdRadius) + "\" fill=\"none\" stroke=\"" +
+         kCrowdedColour + "\" stroke-width=\"2\" stroke-dasharray=\"2,2\"/>";
+}
+
 std::string ZoneBox(const PlacedEntity& zone, const View& view, const std::string& cls) {
   const double x0 = view.X(zone.bounds.mins[0]), x1 = view.X(zone.bounds.maxs[0]);
   const double y0 = view.Y(zone.bounds.maxs[1]), y1 = view.Y(zone.bounds.mins[1]);
@@ -144,7 +168,7 @@ std::string EntityMarker(const SceneEntity& s, const View& view, bool* unplaced)
   double x = 0, y = 0;
   *unplaced = !Anchor(s.entity, view, &x, &y);
   if (*unplaced) return std::string();
-  const std::string marker = KindMarker(s.entity, view, x, y);
+  const std::string marker = KindMarker(s.entity, view, x, y) + FaultMarks(s, x, y);
   if (s.change == Change::None) return marker;
   const bool added = s.change == Change::Added;
   return std::string("<g class=\"") + (added ? "added" : "removed") + "\"" + (added ? "" : " opacity=\"0.6\"") +

@@ -1,6 +1,7 @@
 #include "map_copies.h"
 
 #include <cstring>
+#include <utility>
 
 namespace maptest {
 
@@ -24,6 +25,12 @@ Bytes WithLumpGrownTo(Bytes map, int lump, int32_t length) {
   const int32_t offset = static_cast<int32_t>(map.size());
   map.resize(map.size() + static_cast<size_t>(length), 0);
   SetDirectoryEntry(&map, lump, offset, length);
+  return map;
+}
+
+Bytes WithEntityText(Bytes map, const std::string& text) {
+  map = WithLumpGrownTo(std::move(map), 0, static_cast<int32_t>(text.size() + 1));
+  std::memcpy(map.data() + map.size() - text.size() - 1, text.data(), text.size());
   return map;
 }
 

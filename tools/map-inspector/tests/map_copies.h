@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace maptest {
@@ -16,5 +17,8 @@ Bytes WithLumpByteChanged(Bytes map, int lump, int32_t at);
 
 // The map with lump moved to a region of `length` bytes appended at its end.
 Bytes WithLumpGrownTo(Bytes map, int lump, int32_t length);
+
+// The map with its entity lump replaced by text and its NUL, appended at its end.
+Bytes WithEntityText(Bytes map, const std::string& text);
 
 }  // namespace maptest

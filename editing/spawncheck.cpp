@@ -1,0 +1,200 @@
+// The spawn checks in the game: the round-start rules applied to the spawn
+// points the game holds, with the engine's own hull trace. Everything they
+// say begins with "Spawn check: "; on a map where nothing is wrong, and with
+// the checks off, they say and draw nothing.
+#include <math.h>
+#include <string.h>
+
+#include "admin/output.h"
+#include "editing/editing.h"
+#include "editing/spawnrules.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+
+struct Team {
+  const char *label;
+  const char *classname;
+  bool roundStart;   // players of a team spawn together; the VIP spawns alone
+};
+
+static const Team g_Teams[] = {
+  {"CT", "info_player_start", true},
+  {"T", "info_player_deathmatch", true},
+  {"VIP", "info_vip_start", false},
+};
+enum { TEAMS = sizeof(g_Teams) / sizeof(g_Teams[0]) };
+
+// The last check of a team: its spots in the game's order, and the figures.
+struct TeamSpots {
+  bool checked;   // the class is one of the configured spawn point types
+  int count;      // spots in the game; the first SPAWN_RULES_MAX_SPOTS are kept
+  edict_t *entity[SPAWN_RULES_MAX_SPOTS];
+  int serial[SPAWN_RULES_MAX_SPOTS];
+  SpawnSpot spot[SPAWN_RULES_MAX_SPOTS];
+  TeamFigures figures;
+};
+
+static TeamSpots g_TeamSpots[TEAMS];
+static bool g_ChecksStale = true;
+
+static bool SpawnChecksOn() {
+  return g_engfuncs.pfnCVarGetFloat("spawnpoint_checks") != 0.0f;
+}
+
+static bool IsConfiguredClass(const char *classname) {
+  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
+    if (strcmp(g_SpawnPointTypes[row].classname, classname) == 0) return true;
+  return false;
+}
+
+static int TeamOfClass(const char *classname) {
+  for (int t = 0; t < TEAMS; t++)
+    if (strcmp(g_Teams[t].classname, classname) == 0) return IsConfiguredClass(classname) ? t : -1;
+  return -1;
+}
+
+// The standing player's hull at p is in solid, by the engine's own trace.
+static bool StandingHullInSolid(const float p[3], void * /*context*/) {
+  if (g_engfuncs.pfnTraceHull == NULL) return false;
+  TraceResult tr;
+  memset(&tr, 0, sizeof(tr));
+  g_engfuncs.pfnTraceHull(p, p, 1, 1, NULL, &tr);
+  return tr.fStartSolid || tr.fAllSolid;
+}
+
+static bool StillHolds(const edict_t *e) {
+  return IsValidEntity(e) && !e->free && !(e->v.flags & FL_KILLME);
+}
+
+static void CheckTeam(int t) {
+  TeamSpots &ts = g_TeamSpots[t];
+  ts.count = 0;
+  ts.checked = IsConfiguredClass(g_Teams[t].classname);
+  if (!ts.checked) return;
+  edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", g_Teams[t].classname);
+  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", g_Teams[t].classname)) {
+    if (!StillHolds(e)) continue;
+    if (ts.count < SPAWN_RULES_MAX_SPOTS) {
+      SpawnSpot &spot = ts.spot[ts.count];
+      memcpy(spot.origin, &e->v.origin.x, sizeof(spot.origin));
+      spot.stuck = SpotIsStuck(spot.origin, StandingHullInSolid, NULL);
+      ts.entity[ts.count] = e;
+      ts.serial[ts.count] = e->serialnumber;
+    }
+    ts.count++;
+  }
+  ts.figures = CheckTeamSpots(ts.spot, ts.count);
+}
+
+static void RefreshSpawnChecks() {
+  if (!g_ChecksStale) return;
+  for (int t = 0; t < TEAMS; t++) CheckTeam(t);
+  g_ChecksStale = false;
+}
+
+void MarkSpawnChecksStale() {
+  g_ChecksStale = true;
+}
+
+// The nearest spot of the class, other than e, that a player on e would
+// block or that would block e; its number as the listing counts it.
+struct Neighbour {
+  const edict_t *entity;
+  int number;
+  float distance;
+};
+
+static Neighbour CrowdingNeighbour(const edict_t *e, const char *classname) {
+  Neighbour found = {NULL, -1, 0.0f};
+  int number = 0;
+  edict_t *o = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
+  for (; IsValidEntity(o); o = g_engfuncs.pfnFindEntityByString(o, "classname", classname), number++) {
+    if (o == e || !StillHolds(o) || !SpotsCrowd(&e->v.origin.x, &o->v.origin.x)) continue;
+    float dx = o->v.origin.x - e->v.origin.x, dy = o->v.origin.y - e->v.origin.y, dz = o->v.origin.z - e->v.origin.z;
+    float distance = sqrtf(dx * dx + dy * dy + dz * dz);
+    if (found.entity == NULL || distance < found.distance) found = Neighbour{o, number, distance};
+  }
+  return found;
+}
+
+void ReportNewSpawnPointCheck(edict_t *e) {
+  MarkSpawnChecksStale();
+  if (!SpawnChecksOn()) return;
+  const char *classname = STRING(e->v.classname);
+  int t = TeamOfClass(classname);
+  if (t < 0) return;
+  bool stuck = SpotIsStuck(&e->v.origin.x, StandingHullInSolid, NULL);
+  Neighbour n = {NULL, -1, 0.0f};
+  if (g_Teams[t].roundStart) n = CrowdingNeighbour(e, classname);
+  if (n.entity == NULL) {
+    if (stuck) ChatPrint("Spawn check: stuck in the world, a player spawning here cannot move !\n");
+    return;
+  }
+  const Vector &o = n.entity->v.origin;
+  if (stuck)
+    ChatPrint("Spawn check: stuck in the world, and too close to %s #%d at %.0f, %.0f, %.0f (%.0f units) !\n",
+              classname, n.number, o.x, o.y, o.z, n.distance);
+  else
+    ChatPrint("Spawn check: too close to %s #%d at %.0f, %.0f, %.0f (%.0f units): "
+              "both cannot serve at one round start !\n",
+              classname, n.number, o.x, o.y, o.z, n.distance);
+}
+
+static bool AnyTeamInTrouble() {
+  for (int t = 0; t < TEAMS; t++) {
+    const TeamSpots &ts = g_TeamSpots[t];
+    if (!ts.checked) continue;
+    if (g_Teams[t].roundStart ? TeamHasTrouble(ts.figures) : ts.figures.stuck > 0) return true;
+  }
+  return false;
+}
+
+void ReportSpawnCheckTotals() {
+  if (!SpawnChecksOn()) return;
+  MarkSpawnChecksStale();
+  RefreshSpawnChecks();
+  if (!AnyTeamInTrouble()) return;
+  for (int t = 0; t < TEAMS; t++) {
+    const TeamSpots &ts = g_TeamSpots[t];
+    const TeamFigures &f = ts.figures;
+    if (!ts.checked) continue;
+    if (g_Teams[t].roundStart)
+      ChatPrint("Spawn check: %s (%s) takes %d players, %d can spawn at one round start, %d stuck\n", g_Teams[t].label,
+                g_Teams[t].classname, f.players, f.atOnce, f.stuck);
+    else
+      ChatPrint("Spawn check: %s (%s) has %d spawn points, %d stuck\n", g_Teams[t].label, g_Teams[t].classname,
+                f.players, f.stuck);
+  }
+}
+
+// The standing player's box at the spot's spawn position.
+static void OutlineSpot(const SpawnSpot &spot, int red, int green, int blue) {
+  Vector mins, maxs;
+  float *lo = &mins.x, *hi = &maxs.x;
+  for (int k = 0; k < 3; k++) {
+    float at = spot.origin[k] + (k == 2 ? SPAWN_LIFT : 0.0f);
+    lo[k] = at + STANDING_HULL_MINS[k];
+    hi[k] = at + STANDING_HULL_MAXS[k];
+  }
+  DrawBox(mins, maxs, 10, red, green, blue);
+}
+
+void DrawSpawnCheckBoxes() {
+  if (!SpawnChecksOn()) return;
+  RefreshSpawnChecks();
+  for (int t = 0; t < TEAMS; t++) {
+    const TeamSpots &ts = g_TeamSpots[t];
+    int kept = ts.count < SPAWN_RULES_MAX_SPOTS ? ts.count : SPAWN_RULES_MAX_SPOTS;
+    for (int i = 0; i < kept; i++) {
+      const SpawnSpot &spot = ts.spot[i];
+      if (!StillHolds(ts.entity[i]) || ts.entity[i]->serialnumber != ts.serial[i]) {
+        g_ChecksStale = true;   // gone since: the next overlay looks again
+        continue;
+      }
+      if (spot.stuck)
+        OutlineSpot(spot, 255, 0, 255);
+      else if (spot.crowded)
+        OutlineSpot(spot, 255, 255, 0);
+    }
+  }
+}

@@ -1,0 +1,18 @@
+// The few lumps of a map file that the spawn check needs, read straight from
+// the file: a folder of maps is checked at about the cost of listing it.
+#pragma once
+
+#include <string>
+
+#include "bsptools/bsp.h"
+
+namespace mapinspect {
+
+// Reads the header, the entity text, planes, clipnodes and models of path
+// into `out`; every other array of it stays empty, so only the clip hulls
+// can be traced. Refuses (false, a one-line reason naming the path) what no
+// map is, a lump of broken elements, a map without the world, and clip-hull
+// references that leave their arrays. `out` is only written on success.
+bool ReadHullFile(const std::string& path, bsp::Geometry* out, std::string* error);
+
+}  // namespace mapinspect

@@ -1,0 +1,33 @@
+#include "spawn_fixtures.h"
+
+#include <cstring>
+
+#include "map_copies.h"
+
+namespace maptest {
+
+namespace {
+
+const char* ClassOfTeam(const char* team) {
+  if (std::strcmp(team, "CT") == 0) return "info_player_start";
+  if (std::strcmp(team, "T") == 0) return "info_player_deathmatch";
+  return "info_vip_start";
+}
+
+}  // namespace
+
+std::string SpotBlock(const Spot& spot) {
+  std::string block = std::string("{\n\"classname\" \"") + ClassOfTeam(spot.team) + "\"\n";
+  if (spot.origin != nullptr) block += std::string("\"origin\" \"") + spot.origin + "\"\n";
+  return block + "\"angles\" \"0 90 0\"\n}\n";
+}
+
+std::string BoxWith(const TempDir& dir, const std::string& name, const std::vector<Spot>& spots) {
+  std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
+  for (const Spot& spot : spots) text += SpotBlock(spot);
+  const std::string path = dir.File(name);
+  WriteBytes(path, WithEntityText(ReadBytes(BundledMap()), text));
+  return path;
+}
+
+}  // namespace maptest
