@@ -120,9 +120,8 @@ void TraceLine(const float*, const float*, int, edict_t*, TraceResult* tr) {
   tr->pHit = g_NextTrace.fraction < 1.0f ? &g_Pool[0] : nullptr;
 }
 
-// A floor at z = 0 for a standing player (centre below 36 is in solid), so
-// that hull tests meet
-// both answers.
+// A floor at z = 0 for a standing player (a centre below 36 is in solid),
+// so that hull tests meet both answers.
 void TraceHull(const float* v1, const float* v2, int, int hull, edict_t*, TraceResult* tr) {
   FUZZ_CHECK(hull >= 0 && hull <= 3, "hull number %d", hull);
   std::memset(tr, 0, sizeof(*tr));
