@@ -352,3 +352,58 @@ TEST(Placement, TwoAddsInPlaceGiveTwoIdenticalBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A placed item goes through the game's own spawn: it lies there with its
+// world model and can be picked up. Nothing the map did not precache while
+// it loaded reaches the engine, which would stop the server.
+TEST(Placement, APlacedItemIsSpawnedByTheGame) {
+  struct Case {
+    const char* what;
+    bool gamePrecachesWeapons;
+    int type;                   // AWP (10), MP5 Navy (0), Flashbang (14), HE Grenade (15)
+    const char* model;          // "" when held back
+  };
+  const Case cases[] = {
+    {"a game that precaches every weapon", true, 1, "models/w_awp.mdl"},
+    {"a game that precaches none, an item the map has", false, 4, "models/w_hegrenade.mdl"},
+    {"a game that precaches none, an item the map lacks", false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::ServerOptions options;
+    options.gamePrecachesWeapons = c.gamePrecachesWeapons;
+    harness::Session session = editing::Start("", {}, options);
+    sim::Server& s = session.s();
+    s.SetView(session.admin, {-200, 200, 36}, {30, 90, 0});
+    std::vector<int> before = s.FindByClass("armoury_entity");
+    editing::QueueGround(s, {-200, 260, 0});
+    Listener heard(s, session.admin);
+    editing::AddItem(s, session.admin, c.type);
+    std::vector<int> added = editing::NewOfClass(s, "armoury_entity", before);
+    ASSERT_EQ(added.size(), 1u);
+    sim::Entity e = s.Ent(added[0]);
+    EXPECT_EQ(e.Model(), c.model);
+    EXPECT_EQ(e.Mins(), (sim::Vec3{-16, -16, 0})) << "the game's pick-up box";
+    EXPECT_EQ(e.Maxs(), (sim::Vec3{16, 16, 16}));
+    EXPECT_EQ(e.Get<int32_t>(hlabi::entvars::solid), 1) << "a trigger";
+    EXPECT_EQ(s.Game().Calls("Spawn").back().edict, added[0]);
+    const std::string name = c.type == 1 ? "AWP" : "HE Grenade";
+    std::vector<std::string> told = {name + " created at -200.0, 260.0, 0.0 (armoury_entity)...\n"};
+    if (c.model[0] == '\0') told.push_back(name + " shows no model until the saved map is loaded.\n");
+    EXPECT_EQ(heard.Chat(), told);
+    EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
+    if (c.model[0] != '\0') continue;
+
+    // Loaded from the saved map, the item precaches its model as the map loads.
+    s.SetCvar("map_save_name", "with_awp");
+    editing::SaveMap(s, session.admin);
+    s.LoadMap("with_awp");
+    bool shown = false;
+    for (int i : s.FindByClass("armoury_entity")) shown = shown || s.Ent(i).Model() == "models/w_awp.mdl";
+    EXPECT_TRUE(shown);
+  }
+}
+
+}  // namespace

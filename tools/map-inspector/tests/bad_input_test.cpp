@@ -14,6 +14,7 @@ struct BadFile {
   const char* name;
   Bytes (*make)();
   const char* fault;   // what the error line must say
+  int checkStatus;     // 2: `check` refuses it too; 0: the lumps it reads are sound
 };
 
 Bytes Bundled() { return ReadBytes(BundledMap()); }
@@ -57,21 +58,45 @@ Bytes BrokenGeometry() {
   return map;
 }
 
+// The lumps `check` reads: a clipnodes lump cut mid-element, a clip tree
+// that points out of its array, no world model.
+Bytes ClipnodesCut() {
+  Bytes map = Bundled();
+  SetDirectoryEntry(&map, 9, DirectoryField(map, 9, 0), DirectoryField(map, 9, 1) - 3);
+  return map;
+}
+
+Bytes ClipnodeChildOutside() {
+  Bytes map = Bundled();
+  const int16_t far = 30000;
+  std::memcpy(map.data() + DirectoryField(map, 9, 0) + 4, &far, 2);
+  return map;
+}
+
+Bytes NoModels() {
+  Bytes map = Bundled();
+  SetDirectoryEntry(&map, 14, DirectoryField(map, 14, 0), 0);
+  return map;
+}
+
 const BadFile kBadFiles[] = {
-    {"Empty", Empty, "empty file"},
-    {"TenRandomBytes", TenRandomBytes, "shorter than the 124-byte header"},
-    {"TextFile", TextFile, "not a BSP version 30 map"},
-    {"LumpPastTheEnd", LumpPastTheEnd, "lump 7 (faces) runs past the end of the file"},
-    {"NegativeOffset", NegativeOffset, "lump 3 (vertexes) has a negative offset"},
-    {"Truncated", Truncated, "runs past the end of the file"},
-    {"OverCapacity", OverCapacity, "lump 4 (visibility) holds 2097153 bytes, more than the 2097152 it can take"},
-    {"BrokenGeometry", BrokenGeometry, "damaged map data"},
+    {"Empty", Empty, "empty file", 2},
+    {"TenRandomBytes", TenRandomBytes, "shorter than the 124-byte header", 2},
+    {"TextFile", TextFile, "not a BSP version 30 map", 2},
+    {"LumpPastTheEnd", LumpPastTheEnd, "lump 7 (faces) runs past the end of the file", 2},
+    {"NegativeOffset", NegativeOffset, "lump 3 (vertexes) has a negative offset", 2},
+    {"Truncated", Truncated, "runs past the end of the file", 2},
+    {"OverCapacity", OverCapacity, "lump 4 (visibility) holds 2097153 bytes, more than the 2097152 it can take", 0},
+    {"BrokenGeometry", BrokenGeometry, "damaged map data", 0},
+    {"ClipnodesCut", ClipnodesCut, "damaged map data: lump 9 (clipnodes) is 669 bytes, not a multiple", 2},
+    {"ClipnodeChildOutside", ClipnodeChildOutside, "damaged map data: clipnode 0 child 0 points at clipnode 30000", 2},
+    {"NoModels", NoModels, "damaged map data: no models (the world is missing)", 2},
 };
 
 class BadMapFile : public testing::TestWithParam<BadFile> {};
 
-void ExpectOneLineError(const ToolRun& run, const std::string& path, const std::string& fault) {
-  EXPECT_EQ(run.status, 1);
+void ExpectOneLineError(const ToolRun& run, const std::string& path, const std::string& fault, int status = 1) {
+  EXPECT_EQ(run.status, status);
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 1u) << run.err;
   EXPECT_EQ(lines[0].rfind("tessary-map: " + path + ": ", 0), 0u) << lines[0];
@@ -95,6 +120,18 @@ TEST_P(BadMapFile, EveryCommandRefusesItInOneLine) {
     ExpectOneLineError(RunTool(command), path, bad.fault);
   }
   EXPECT_FALSE(FileExists(dir.File("out.svg")));
+  // `check` reads the few lumps it needs; 2 tells an unreadable map from trouble.
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"check", path},
+                                                   std::vector<std::string>{"check", BundledMap(), path}}) {
+    SCOPED_TRACE(command.back() + " among " + std::to_string(command.size() - 1));
+    const ToolRun run = RunTool(command);
+    if (bad.checkStatus == 2) {
+      ExpectOneLineError(run, path, bad.fault, 2);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadMapFile, testing::ValuesIn(kBadFiles),
@@ -103,9 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BadMapFile, testing::ValuesIn(kBadFiles),
 TEST(BadInput, MissingFileIsNamed) {
   TempDir dir;
   const std::string path = dir.File("no_such_map.bsp");
-  const ToolRun run = RunTool({"info", path});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tessary-map: cannot open " + path + ": No such file or directory\n");
+  for (const char* command : {"info", "check"}) {
+    const ToolRun run = RunTool({command, path});
+    EXPECT_EQ(run.status, command[0] == 'c' ? 2 : 1) << command;
+    EXPECT_EQ(run.err, "tessary-map: cannot open " + path + ": No such file or directory\n") << command;
+  }
 }
 
 TEST(BadInput, UnwritablePictureIsNamed) {
@@ -130,6 +169,7 @@ TEST(BadInput, UsageErrorsExitTwoWithTheUsageLine) {
       {"plot", "-o", "a.svg"},
       {"plot", map, map, map, "-o", "a.svg"},
       {"plot", map, "-o", "a.svg", "-o", "b.svg"},
+      {"check"},
   };
   for (const auto& args : commandLines) {
     const ToolRun run = RunTool(args);

@@ -4,6 +4,7 @@
 
 #include "map_copies.h"
 #include "plugin_edit.h"
+#include "spawn_fixtures.h"
 #include "tool_run.h"
 
 namespace maptest {
@@ -42,8 +43,45 @@ TEST(Diff, MapAgainstItselfReportsNothing) {
   EXPECT_TRUE(SignedLines(run.out, '+').empty());
   EXPECT_TRUE(SignedLines(run.out, '-').empty());
   EXPECT_EQ(run.out.find("DIFFERS"), std::string::npos);
+  EXPECT_EQ(LineStarting(run.out, "  CT:"), "  CT: 2 players, 2 at once, 0 stuck (unchanged)");
   EXPECT_EQ(LineStarting(run.out, "verdict:"), JoinVerdict(BundledMap(), BundledMap()));
 }
+
+struct SpawnEdit {
+  const char* name;
+  Spot spot;
+  const char* changed;    // the line of the team the spot joins
+  const char* trouble;
+};
+
+// The bundled map's CT spots stand at -400 -400 36 and -400 -300 36.
+const SpawnEdit kSpawnEdits[] = {
+    {"OpenFloor", {"CT", "128 -64 36"}, "  CT: 2 players, 2 at once, 0 stuck -> 3 players, 3 at once, 0 stuck",
+     "  trouble: none (unchanged)"},
+    {"FortyUnitsFromACtSpot", {"CT", "-360 -400 36"},
+     "  CT: 2 players, 2 at once, 0 stuck -> 3 players, 2 at once, 0 stuck", "  trouble: none -> CT 2 of 3 at once"},
+    {"VipInTheWall", {"VIP", "520 0 36"}, "  VIP: 0 spots, 0 stuck -> 1 spot, 1 stuck",
+     "  trouble: none -> VIP 1 stuck"},
+};
+
+class SpawnPointEdit : public testing::TestWithParam<SpawnEdit> {};
+
+TEST_P(SpawnPointEdit, SaysHowTheSpawnFiguresChange) {
+  const SpawnEdit& edit = GetParam();
+  TempDir dir;
+  const std::string saved = dir.File("saved.bsp");
+  ASSERT_TRUE(SaveEditedCopy(BundledMap(), {SpotBlock(edit.spot)}, saved));
+  const ToolRun run = RunTool({"diff", BundledMap(), saved});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string prefix = std::string("  ") + edit.spot.team + ":";
+  EXPECT_EQ(LineStarting(run.out, prefix), edit.changed);
+  EXPECT_EQ(LineStarting(run.out, "  T:"), "  T: 2 players, 2 at once, 0 stuck (unchanged)");
+  EXPECT_EQ(LineStarting(run.out, "  trouble:"), edit.trouble);
+  EXPECT_EQ(LineStarting(run.out, "verdict:"), JoinVerdict(BundledMap(), saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, SpawnPointEdit, testing::ValuesIn(kSpawnEdits),
+                         [](const testing::TestParamInfo<SpawnEdit>& info) { return std::string(info.param.name); });
 
 struct Edit {
   const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "map_copies.h"
+#include "spawn_fixtures.h"
 #include "tool_run.h"
 
 namespace maptest {
@@ -28,6 +29,10 @@ TEST(Info, BundledMapMatchesItsSource) {
   EXPECT_EQ(LineStarting(run.out, "armoury items:"), "armoury items: 3");
   EXPECT_EQ(LineStarting(run.out, "zones:"), "zones: 2");
   EXPECT_EQ(LineStarting(run.out, "checksum:"), "checksum: 66e6bd71");
+  // Each team's two spots stand 100 units apart on the open floor.
+  EXPECT_EQ(LineStarting(run.out, "CT spawns:"), "CT spawns: 2 players, 2 at once, 0 stuck, 0 crowded, 0 at 0 0 0");
+  EXPECT_EQ(LineStarting(run.out, "T spawns:"), "T spawns: 2 players, 2 at once, 0 stuck, 0 crowded, 0 at 0 0 0");
+  EXPECT_EQ(LineStarting(run.out, "VIP spawns:"), "VIP spawns: 0 spots, 0 stuck");
   // Counted by hand in tessary_box.map.
   const std::pair<const char*, int> classes[] = {
       {"worldspawn", 1}, {"info_player_start", 2}, {"info_player_deathmatch", 2}, {"func_buyzone", 2},
@@ -46,6 +51,18 @@ TEST(Info, ListsPositionsFacingAndZoneBounds) {
       "  func_buyzone           from -496 -496 0 to -240 -240 128  outlined in 0 255 0",
       "  func_buyzone           from 240 240 0 to 496 496 128  outlined in 0 255 0"};
   for (const char* line : expected) EXPECT_NE(run.out.find(std::string(line) + "\n"), std::string::npos) << line;
+}
+
+TEST(Info, SpawnFiguresFollowTheGamesRules) {
+  TempDir dir;
+  const std::string map = BoxWith(dir, "spots.bsp", {{"CT", "-400 -400 36"}, {"CT", "-360 -400 36"},
+                                                     {"T", "520 0 36"}, {"VIP", "0 0 36"}});
+  const ToolRun run = RunTool({"info", map});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineStarting(run.out, "spawn points:"), "spawn points: 1 T, 2 CT, 1 VIP");
+  EXPECT_EQ(LineStarting(run.out, "CT spawns:"), "CT spawns: 2 players, 1 at once, 0 stuck, 2 crowded, 0 at 0 0 0");
+  EXPECT_EQ(LineStarting(run.out, "T spawns:"), "T spawns: 1 player, 1 at once, 1 stuck, 0 crowded, 0 at 0 0 0");
+  EXPECT_EQ(LineStarting(run.out, "VIP spawns:"), "VIP spawns: 1 spot, 1 stuck");
 }
 
 TEST(Info, DirectoryShowsEachLumpAgainstItsCapacity) {

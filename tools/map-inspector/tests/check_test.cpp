@@ -1,0 +1,307 @@
+// `check`: spawn points placed in the box room where the game's rules say
+// they are stuck, crowded or never picked, one map or many at once, and the
+// shared real maps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "bsptools/bsp.h"
+#include "spawn_fixtures.h"
+#include "tool_run.h"
+
+namespace maptest {
+namespace {
+
+// The lines of the detailed report that list a spot.
+std::vector<std::string> SpotLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(out))
+    if (line.rfind("  ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+bool LiftedSpotInSolid(const std::string& origin) {
+  static const bsp::Geometry box = [] {
+    bsp::Geometry g;
+    std::string error;
+    if (!bsp::LoadGeometryFile(BundledMap(), &g, &error)) ADD_FAILURE() << error;
+    return g;
+  }();
+  bsp::Vec3 p = bsp::ParseVec3(origin);
+  p[2] += 1;   // a player spawns a unit above the spot
+  return bsp::HullPointContents(box, bsp::kStandingHull, p) == bsp::kContentsSolid;
+}
+
+struct OneSpot {
+  const char* name;
+  const char* origin;
+  bool inSolid;   // the standing hull at the spawn position itself
+  bool stuck;     // ... and at every nudge
+};
+
+const OneSpot kOneSpots[] = {
+    {"OpenFloor", "-400 -400 36", false, false},
+    {"OnTheCrate", "0 0 84", false, false},
+    {"InTheWall", "520 0 36", true, true},
+    {"InTheCrate", "0 0 36", true, true},
+    {"AgainstTheCeiling", "-400 -400 230", true, true},
+    {"SunkInTheFloor", "-400 -400 20", true, true},
+    // The largest nudge up is 6 units: feet 7 units deep stay in.
+    {"JustBeyondTheNudgeUp", "-400 -400 28", true, true},
+    {"FreedByTheNudgeUp", "-400 -400 29", true, false},
+    {"AUnitIntoTheFloor", "-400 -400 34", true, false},
+    // The nudges aside are 2 units at most.
+    {"TouchingTheWall", "496 0 36", true, false},
+    {"FreedByTheNudgeAside", "497 0 36", true, false},
+    {"JustBeyondTheNudgeAside", "499 0 36", true, true},
+};
+
+class SpotInTheRoom : public testing::TestWithParam<OneSpot> {};
+
+TEST_P(SpotInTheRoom, IsStuckOnlyWhenNoNudgeFreesIt) {
+  const OneSpot& c = GetParam();
+  ASSERT_EQ(LiftedSpotInSolid(c.origin), c.inSolid) << "the fixture no longer shows the rule";
+  TempDir dir;
+  const std::string map = BoxWith(dir, "one.bsp", {{"CT", c.origin}});
+  const ToolRun run = RunTool({"check", map});
+  EXPECT_EQ(run.status, c.stuck ? 1 : 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(LineStarting(run.out, "map:"), "map: " + map);
+  EXPECT_EQ(LineStarting(run.out, "CT:"),
+            std::string("CT: 1 player, 1 at once, ") + (c.stuck ? "1" : "0") + " stuck, 0 crowded, 0 at 0 0 0");
+  const std::vector<std::string> expected =
+      c.stuck ? std::vector<std::string>{std::string("  CT block 2 at ") + c.origin + ": stuck"}
+              : std::vector<std::string>{};
+  EXPECT_EQ(SpotLines(run.out), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SpotInTheRoom, testing::ValuesIn(kOneSpots),
+                         [](const testing::TestParamInfo<OneSpot>& info) { return std::string(info.param.name); });
+
+struct TeamCase {
+  const char* name;
+  std::vector<Spot> spots;
+  std::vector<std::string> figures;   // the CT, T and VIP lines
+  std::vector<std::string> spotLines;
+  const char* verdict;
+  int status;
+};
+
+const char kNoCT[] = "CT: 0 players, 0 at once, 0 stuck, 0 crowded, 0 at 0 0 0";
+const char kNoT[] = "T: 0 players, 0 at once, 0 stuck, 0 crowded, 0 at 0 0 0";
+const char kNoVIP[] = "VIP: 0 spots, 0 stuck";
+const char kFine[] = "verdict: no trouble: every team's spots can all be used at once and none is stuck";
+
+// A spawned player's bounds reach 17 units from the spot each way; a spot
+// within 64 of them is taken.
+const TeamCase kTeamCases[] = {
+    {"FortyUnitsApartCrowd",
+     {{"CT", "-400 -400 36"}, {"CT", "-360 -400 36"}},
+     {"CT: 2 players, 1 at once, 0 stuck, 2 crowded, 0 at 0 0 0", kNoT, kNoVIP},
+     {"  CT block 2 at -400 -400 36: crowds block 3 at -360 -400 36, 40 units apart",
+      "  CT block 3 at -360 -400 36: crowds block 2 at -400 -400 36, 40 units apart"},
+     "verdict: trouble: CT 1 of 2 at once",
+     1},
+    {"HundredUnitsApartDoNot",
+     {{"CT", "-400 -400 36"}, {"CT", "-300 -400 36"}},
+     {"CT: 2 players, 2 at once, 0 stuck, 0 crowded, 0 at 0 0 0", kNoT, kNoVIP},
+     {},
+     kFine,
+     0},
+    // Taken in block order: the first and the third hold a player each.
+    {"RowOfThree",
+     {{"T", "300 0 36"}, {"T", "360 0 36"}, {"T", "420 0 36"}},
+     {kNoCT, "T: 3 players, 2 at once, 0 stuck, 3 crowded, 0 at 0 0 0", kNoVIP},
+     {"  T block 2 at 300 0 36: crowds block 3 at 360 0 36, 60 units apart",
+      "  T block 3 at 360 0 36: crowds block 2 at 300 0 36, 60 units apart",
+      "  T block 4 at 420 0 36: crowds block 3 at 360 0 36, 60 units apart"},
+     "verdict: trouble: T 2 of 3 at once",
+     1},
+    // The same spots with the middle one first: it crowds both others.
+    {"RowOfThreeMiddleFirst",
+     {{"T", "360 0 36"}, {"T", "300 0 36"}, {"T", "420 0 36"}},
+     {kNoCT, "T: 3 players, 1 at once, 0 stuck, 3 crowded, 0 at 0 0 0", kNoVIP},
+     {"  T block 2 at 360 0 36: crowds block 3 at 300 0 36, 60 units apart",
+      "  T block 3 at 300 0 36: crowds block 2 at 360 0 36, 60 units apart",
+      "  T block 4 at 420 0 36: crowds block 2 at 360 0 36, 60 units apart"},
+     "verdict: trouble: T 1 of 3 at once",
+     1},
+    // 0 0 0 is also inside the middle crate.
+    {"SpotAtTheOrigin",
+     {{"CT", "-400 -400 36"}, {"CT", "0 0 0"}},
+     {"CT: 2 players, 1 at once, 1 stuck, 0 crowded, 1 at 0 0 0", kNoT, kNoVIP},
+     {"  CT block 3 at 0 0 0: stuck; at 0 0 0, never picked"},
+     "verdict: trouble: CT 1 of 2 at once, CT 1 stuck",
+     1},
+    {"SpotWithoutOrigin",
+     {{"T", nullptr}},
+     {kNoCT, "T: 1 player, 0 at once, 1 stuck, 0 crowded, 1 at 0 0 0", kNoVIP},
+     {"  T block 2 at 0 0 0: stuck; at 0 0 0, never picked"},
+     "verdict: trouble: T 0 of 1 at once, T 1 stuck",
+     1},
+    // The VIP spawns alone: only a stuck start counts.
+    {"VipStartInTheWall",
+     {{"VIP", "520 0 36"}, {"VIP", "-400 -400 36"}, {"VIP", "-380 -400 36"}},
+     {kNoCT, kNoT, "VIP: 3 spots, 1 stuck"},
+     {"  VIP block 2 at 520 0 36: stuck"},
+     "verdict: trouble: VIP 1 stuck",
+     1},
+    {"TeamsApart",
+     {{"CT", "-400 -400 36"}, {"T", "400 400 36"}, {"VIP", "0 -400 36"}},
+     {"CT: 1 player, 1 at once, 0 stuck, 0 crowded, 0 at 0 0 0",
+      "T: 1 player, 1 at once, 0 stuck, 0 crowded, 0 at 0 0 0", "VIP: 1 spot, 0 stuck"},
+     {},
+     kFine,
+     0},
+};
+
+class TeamInTheRoom : public testing::TestWithParam<TeamCase> {};
+
+TEST_P(TeamInTheRoom, FiguresSpotsAndVerdict) {
+  const TeamCase& c = GetParam();
+  TempDir dir;
+  const std::string map = BoxWith(dir, "team.bsp", c.spots);
+  const ToolRun run = RunTool({"check", map});
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(LineStarting(run.out, "CT:"), c.figures[0]);
+  EXPECT_EQ(LineStarting(run.out, "T:"), c.figures[1]);
+  EXPECT_EQ(LineStarting(run.out, "VIP:"), c.figures[2]);
+  EXPECT_EQ(SpotLines(run.out), c.spotLines);
+  EXPECT_EQ(LineStarting(run.out, "verdict:"), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TeamInTheRoom, testing::ValuesIn(kTeamCases),
+                         [](const testing::TestParamInfo<TeamCase>& info) { return std::string(info.param.name); });
+
+// Many maps: one line each, a summary, and the worst exit status.
+TEST(CheckMany, SummaryNamesTheMapsAndTheWorstStatusWins) {
+  TempDir dir;
+  const std::string open = BundledMap();
+  const std::string crowded = BoxWith(dir, "crowded.bsp", {{"CT", "-400 -400 36"}, {"CT", "-360 -400 36"}});
+  const std::string stuck = BoxWith(dir, "stuck.bsp", {{"T", "400 400 36"}, {"VIP", "520 0 36"}});
+  const std::string missing = dir.File("missing.bsp");
+  const std::map<std::string, std::string> figures = {
+      {open, "CT 2 players, 2 at once, 0 stuck; T 2 players, 2 at once, 0 stuck; VIP 0 spots, 0 stuck"},
+      {crowded, "CT 2 players, 1 at once, 0 stuck; T 0 players, 0 at once, 0 stuck; VIP 0 spots, 0 stuck"},
+      {stuck, "CT 0 players, 0 at once, 0 stuck; T 1 player, 1 at once, 0 stuck; VIP 1 spot, 1 stuck"}};
+  struct Run {
+    std::vector<std::string> maps;
+    int status;
+    const char* summary;
+    std::string limit, strand, unreadable;
+  };
+  const Run runs[] = {
+      {{open, open}, 0, "summary: 2 maps, 0 unreadable, 0 with trouble", "none", "none", "none"},
+      {{open, crowded, stuck}, 1, "summary: 3 maps, 0 unreadable, 2 with trouble", crowded + " (CT 1 of 2 at once)",
+       stuck + " (VIP 1 stuck)", "none"},
+      {{crowded, missing, open}, 2, "summary: 3 maps, 1 unreadable, 1 with trouble", crowded + " (CT 1 of 2 at once)",
+       "none", missing},
+  };
+  for (const Run& r : runs) {
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), r.maps.begin(), r.maps.end());
+    const ToolRun run = RunTool(args);
+    SCOPED_TRACE(r.summary);
+    EXPECT_EQ(run.status, r.status) << run.out << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& m : r.maps)
+      if (m != missing) expected.push_back(m + ": " + figures.at(m));
+    expected.push_back(r.summary);
+    expected.push_back("limit a team: " + r.limit);
+    expected.push_back("strand a player: " + r.strand);
+    expected.push_back("unreadable: " + r.unreadable);
+    EXPECT_EQ(Lines(run.out), expected);
+    EXPECT_EQ(run.err, r.unreadable == "none" ? ""
+                                              : "tessary-map: cannot open " + missing + ": No such file or directory\n");
+  }
+}
+
+// The shared maps' spawn counts, from their README.
+struct SharedMap {
+  const char* file;
+  int t, ct, vip;
+};
+
+const SharedMap kSharedMaps[] = {
+    {"co_sava.bsp", 0, 33, 0},          {"de_tw.bsp", 14, 14, 0},
+    {"deathrun_waterlevel_final.bsp", 3, 29, 0}, {"demo_vis_editor.bsp", 0, 1, 0},
+    {"frozen_city.bsp", 0, 0, 0},       {"regamedll_test_map_v8.bsp", 4, 5, 1},
+    {"tessary_box.bsp", 2, 2, 0},       {"tessary_box_norad.bsp", 2, 2, 0},
+};
+
+std::string After(const std::string& line, const std::string& prefix) {
+  return line.size() < prefix.size() ? "(missing)" : line.substr(prefix.size());
+}
+
+int Players(const std::string& figures) { return std::atoi(figures.c_str()); }
+
+TEST(CheckSharedMaps, CountsAgreeWithTheFilesAndWithInfo) {
+  if (!FileExists(SharedMapsDir())) GTEST_SKIP() << SharedMapsDir() << " is absent; the shared maps are not here";
+  std::vector<std::string> all = {"check"};
+  for (const SharedMap& m : kSharedMaps) {
+    const std::string path = SharedMapsDir() + "/" + m.file;
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(FileExists(path));
+    all.push_back(path);
+    const ToolRun check = RunTool({"check", path});
+    const ToolRun info = RunTool({"info", path});
+    ASSERT_NE(check.status, 2) << check.err;
+    ASSERT_EQ(info.status, 0) << info.err;
+    const std::string ct = After(LineStarting(check.out, "CT:"), "CT: ");
+    const std::string t = After(LineStarting(check.out, "T:"), "T: ");
+    EXPECT_EQ(Players(ct), m.ct);
+    EXPECT_EQ(Players(t), m.t);
+    EXPECT_EQ(Players(After(LineStarting(check.out, "VIP:"), "VIP: ")), m.vip);
+    // The few lumps `check` reads give what the whole map gives `info`.
+    EXPECT_EQ(After(LineStarting(info.out, "CT spawns:"), "CT spawns: "), ct);
+    EXPECT_EQ(After(LineStarting(info.out, "T spawns:"), "T spawns: "), t);
+    EXPECT_EQ(After(LineStarting(info.out, "VIP spawns:"), "VIP spawns: "),
+              After(LineStarting(check.out, "VIP:"), "VIP: "));
+  }
+  // co_sava is the one map that cannot spawn a whole team at once.
+  const ToolRun run = RunTool(all);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(LineStarting(run.out, "unreadable:"), "unreadable: none");
+  EXPECT_EQ(LineStarting(run.out, "limit a team:").rfind("limit a team: " + all[1] + " (CT ", 0), 0u) << run.out;
+}
+
+// co_sava holds two CT spots at one origin: they crowd each other.
+TEST(CheckSharedMaps, CoSavaSpotsAtOneOriginCrowd) {
+  const std::string path = SharedMapsDir() + "/co_sava.bsp";
+  if (!FileExists(path)) GTEST_SKIP() << path << " is absent; the shared maps are not on this machine";
+  bsp::Geometry g;
+  std::string error;
+  ASSERT_TRUE(bsp::LoadGeometryFile(path, &g, &error)) << error;
+  const std::vector<bsp::EntityBlock> blocks = bsp::ParseEntities(g.entities);
+  std::map<std::string, std::vector<size_t>> byOrigin;
+  for (size_t i = 1; i < blocks.size(); ++i)
+    if (blocks[i].Get("classname") == "info_player_start") byOrigin[blocks[i].Get("origin")].push_back(i + 1);
+  const ToolRun run = RunTool({"check", path});
+  EXPECT_EQ(run.status, 1);
+  int shared = 0;
+  for (const auto& entry : byOrigin) {
+    if (entry.second.size() < 2) continue;
+    ASSERT_EQ(entry.second.size(), 2u) << entry.first;
+    ++shared;
+    const std::string origin = entry.first;
+    for (int k = 0; k < 2; ++k) {
+      const std::string line = "  CT block " + std::to_string(entry.second[k]) + " at " + origin +
+                               ": crowds block " + std::to_string(entry.second[1 - k]) + " at " + origin +
+                               ", 0 units apart";
+      EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(shared, 1);
+  // Such a pair holds one player at a time.
+  const std::string ct = LineStarting(run.out, "CT:");
+  int players = 0, atOnce = 0;
+  ASSERT_EQ(std::sscanf(ct.c_str(), "CT: %d players, %d at once", &players, &atOnce), 2) << ct;
+  EXPECT_EQ(players, 33);
+  EXPECT_LE(atOnce, players - shared);
+}
+
+}  // namespace
+}  // namespace maptest
