@@ -239,6 +239,16 @@ std::vector<CommandCase> CommandCases() {
   Setup none;
   return {
     {"1, 2: add a spawn point", Words{{"slot1"}, {"slot2"}}, Told("Spawn point created at "), none},
+    {"1, 1: a spawn point beside another", Words{{"slot1"}, {"slot1"}}, Told("Spawn check: too close to "),
+     [](sim::Server& s, int admin) { s.SetView(admin, {-380, -400, 31}, {0, 0, 0}); }},
+    {"1, 2: a spawn point in a wall", Words{{"slot1"}, {"slot2"}}, Told("Spawn check: stuck in the world"),
+     [](sim::Server& s, int admin) { s.SetView(admin, {505, 0, 36}, {0, 0, 0}); }},
+    {"2: list with a team that cannot all spawn", Words{{"slot2"}}, Told("Spawn check: CT (info_player_start) takes 3"),
+     [](sim::Server& s, int admin) {
+       s.SetView(admin, {-380, -400, 31}, {0, 0, 0});
+       s.ClientCommand(admin, {"slot1"});
+       s.ClientCommand(admin, {"slot1"});
+     }},
     {"1, 5: leave the spawn point menu", Words{{"slot1"}, {"slot5"}}, Told(harness::kMainMenu), none},
     {"2: list the spawn points", Words{{"slot2"}}, Told("==== SPAWN POINTS TOTALS ====\n"), none},
     {"3, 1: add an item on the ground", Words{{"slot3"}, {"slot1"}}, Told("AWP created at "),
@@ -279,6 +289,31 @@ TEST(Allocation, EveryCommand) {
     });
     EXPECT_EQ(c.check(s, session.admin), "");
   }
+}
+
+TEST(Allocation, SpawnCheckOutlinesAndAnItemTheMapNeverPrecached) {
+  sim::ServerOptions options;
+  options.gamePrecachesWeapons = false;   // the AWP's model is new to this map
+  harness::Session session = harness::StartSession(harness::BundledMap("tessary_box.bsp"), options);
+  sim::Server& s = session.s();
+  s.SetView(session.admin, {-380, -400, 31}, {0, 0, 0});
+  s.RunFrame(0.1f);
+  s.ClientCommand(session.admin, {"slot1"});
+  s.ClientCommand(session.admin, {"slot1"});
+  s.Messages().Clear();
+  WatchAndExpectNone("overlays with spawn check outlines", [&] {
+    s.RunFrame(1.5f);
+    s.RunFrame(1.5f);
+  });
+  size_t outlines = 0;
+  for (const sim::NetMessage& m : s.Messages().TempEntities(hlabi::TE_BOX, session.admin)) outlines += m.Int(7) == 10;
+  EXPECT_GT(outlines, 0u);
+  QueueTrace(s, {-200, 260, 0}, {0, 0, 1});
+  WatchAndExpectNone("an item whose model is held back", [&] {
+    s.ClientCommand(session.admin, {"slot3"});
+    s.ClientCommand(session.admin, {"slot1"});
+  });
+  EXPECT_EQ(Told("AWP shows no model until the saved map is loaded.\n")(s, session.admin), "");
 }
 
 TEST(Allocation, DeveloperTraceFiles) {

@@ -7,6 +7,7 @@
 
 #include "bsptools/bsp.h"
 #include "plugin_edit.h"
+#include "spawn_fixtures.h"
 #include "tool_run.h"
 
 namespace maptest {
@@ -18,6 +19,7 @@ struct SvgFacts {
   std::map<std::string, int> classes;
   std::vector<std::string> facing;        // "CLASS DX DY"
   std::vector<std::string> zoneStrokes;
+  std::vector<std::string> legendRows;
   int worldSubpaths = -1;
 };
 
@@ -33,6 +35,8 @@ SvgFacts CheckSvg(const std::string& path) {
       facts.facing.push_back(line.substr(7));
     } else if (line.rfind("zone-stroke ", 0) == 0) {
       facts.zoneStrokes.push_back(line.substr(12));
+    } else if (line.rfind("legend-row ", 0) == 0) {
+      facts.legendRows.push_back(line.substr(11));
     } else if (line.rfind("world-subpaths ", 0) == 0) {
       facts.worldSubpaths = std::stoi(line.substr(15));
     }
@@ -67,6 +71,8 @@ TEST(Plot, BundledMapHasOneMarkerPerEntityOfEachKind) {
   EXPECT_EQ(Count(facts, "zone"), 2);
   EXPECT_EQ(Count(facts, "added"), 0);
   EXPECT_EQ(Count(facts, "removed"), 0);
+  EXPECT_EQ(Count(facts, "stuck"), 0);
+  EXPECT_EQ(Count(facts, "crowded"), 0);
   for (const char* part : {"legend", "scale-bar", "compass", "world"}) EXPECT_EQ(Count(facts, part), 1) << part;
   EXPECT_EQ(static_cast<size_t>(facts.worldSubpaths), WorldFaceCount(BundledMap()));
   // Buy zones in the default colour of the first zone type.
@@ -108,6 +114,47 @@ TEST(Plot, SecondMapMarksWhatTheEditAddedAndRemoved) {
     EXPECT_EQ(Count(facts, "spawn-ct"), c.ct) << c.first;
     EXPECT_EQ(Count(facts, "spawn-t"), 2);
     EXPECT_EQ(Count(facts, "item"), 3);
+  }
+}
+
+bool HasRow(const SvgFacts& facts, const std::string& row) {
+  for (const std::string& r : facts.legendRows)
+    if (r == row) return true;
+  return false;
+}
+
+TEST(Plot, MarksStuckAndCrowdedSpawnPoints) {
+  TempDir dir;
+  const std::string map =
+      BoxWith(dir, "spots.bsp", {{"CT", "-400 -400 36"}, {"CT", "-360 -400 36"}, {"T", "520 0 36"}});
+  const std::string svg = dir.File("spots.svg");
+  const ToolRun run = RunTool({"plot", map, "-o", svg});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const SvgFacts facts = CheckSvg(svg);
+  ASSERT_TRUE(facts.wellFormed);
+  EXPECT_EQ(Count(facts, "spawn-ct"), 2);
+  EXPECT_EQ(Count(facts, "spawn-t"), 1);
+  EXPECT_EQ(Count(facts, "stuck"), 1);
+  EXPECT_EQ(Count(facts, "crowded"), 2);
+  EXPECT_TRUE(HasRow(facts, "stuck spawn (no room to stand): 1"));
+  EXPECT_TRUE(HasRow(facts, "crowded spawn (another within reach): 2"));
+}
+
+// A kept spot is judged in the map that comes of the edit, a removed one in
+// the map it left.
+TEST(Plot, EditJudgesEachSpotInItsOwnMap) {
+  TempDir dir;
+  const std::string saved = dir.File("saved.bsp");
+  ASSERT_TRUE(SaveEditedCopy(BundledMap(), {SpotBlock({"CT", "-360 -400 36"})}, saved));
+  struct Case { std::string first, second; int crowded; };
+  const Case cases[] = {{BundledMap(), saved, 2}, {saved, BundledMap(), 1}};
+  for (const Case& c : cases) {
+    const std::string svg = dir.File("edit.svg");
+    ASSERT_EQ(RunTool({"plot", c.first, c.second, "-o", svg}).status, 0);
+    const SvgFacts facts = CheckSvg(svg);
+    ASSERT_TRUE(facts.wellFormed);
+    EXPECT_EQ(Count(facts, "crowded"), c.crowded) << c.first;
+    EXPECT_EQ(Count(facts, "stuck"), 0) << c.first;
   }
 }
 

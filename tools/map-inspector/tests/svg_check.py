@@ -2,7 +2,8 @@
 
 Output lines: "root svg", "class NAME COUNT" for each class token,
 "facing CLASS DX DY" for each spawn marker's facing line,
-"zone-stroke COLOUR" for each zone box and "world-subpaths N".
+"zone-stroke COLOUR" for each zone box, "legend-row TEXT" for each text of
+the legend and "world-subpaths N".
 Exits 1 when the file is not well-formed XML or its root is not an SVG element.
 """
 import collections
@@ -38,6 +39,10 @@ def main(path):
     for rect in root.iter(SVG + "rect"):
         if "zone" in rect.get("class", "").split():
             print("zone-stroke", rect.get("stroke"))
+    for group in root.iter(SVG + "g"):
+        if group.get("class") == "legend":
+            for text in group.iter(SVG + "text"):
+                print("legend-row", text.text)
     subpaths = 0
     for path_element in root.iter(SVG + "path"):
         if path_element.get("class") == "world":
