@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 
+#include "bsptools/bsp.h"
 #include "shell/editor.h"
 #include "shell/services.h"
 #include "shell/settings.h"
+#include "shell/text.h"
 
 namespace bench {
 namespace {
@@ -24,6 +26,9 @@ mutil_funcs_t g_Mutil;
 char g_StringPool[1 << 16];
 size_t g_StringUsed = 1;   // offset 0 is the empty string
 std::map<std::string, string_t> g_Strings;
+
+const bsp::Geometry *g_World;
+bool g_SpawnChecksOff;
 
 uint8_t *g_MapImage;
 int g_MapLength;
@@ -95,7 +100,13 @@ void ClientCommand(edict_t *, const char *format, ...) {
 void ServerPrint(const char *) {}
 void ServerCommand(const char *) {}
 int RegUserMsg(const char *, int) { return 120; }
-float CVarGetFloat(const char *) { return 0.0f; }
+// The plugin's own settings read as their defaults; the engine's as 0.
+float CVarGetFloat(const char *name) {
+  if (g_SpawnChecksOff && strcmp(name, "spawnpoint_checks") == 0) return 0.0f;
+  for (int i = 0; i < SETTING_COUNT; i++)
+    if (strcmp(g_Settings[i].name, name) == 0) return (float)ReadInteger(g_Settings[i].string);
+  return 0.0f;
+}
 
 const char *CVarGetString(const char *name) {
   if (strcmp(name, "map_save_name") == 0) return g_SaveName;
@@ -128,6 +139,35 @@ int GetUserMsgID(plid_t, const char *name, int *) {
 
 void Log(plid_t, const char *, ...) {}
 
+// The engine's hull trace through the world's clip hulls; open space without a world.
+void TraceHull(const float *v1, const float *v2, int, int hull, edict_t *, TraceResult *tr) {
+  memset(tr, 0, sizeof(*tr));
+  tr->flFraction = 1.0f;
+  tr->vecEndPos = Vector{v2[0], v2[1], v2[2]};
+  if (g_World == NULL) return;
+  bsp::TraceHit hit = bsp::TraceHull(*g_World, hull, {v1[0], v1[1], v1[2]}, {v2[0], v2[1], v2[2]});
+  tr->fStartSolid = hit.startSolid;
+  tr->fAllSolid = hit.allSolid;
+  tr->flFraction = hit.fraction;
+  tr->vecEndPos = Vector{hit.endPos[0], hit.endPos[1], hit.endPos[2]};
+}
+
+edict_t *CreateNamedEntity(string_t classname) {
+  return SpawnEntity(g_StringPool + classname, Vector{0, 0, 0}, Vector{0, 0, 0});
+}
+
+void SetOrigin(edict_t *e, const float *origin) {
+  e->v.origin = Vector{origin[0], origin[1], origin[2]};
+  e->v.absmin = Vector{origin[0] + e->v.mins.x - 1, origin[1] + e->v.mins.y - 1, origin[2] + e->v.mins.z - 1};
+  e->v.absmax = Vector{origin[0] + e->v.maxs.x + 1, origin[1] + e->v.maxs.y + 1, origin[2] + e->v.maxs.z + 1};
+}
+
+void SetModel(edict_t *, const char *) {}
+
+string_t AllocString(const char *text) {
+  return EngineString(text);
+}
+
 void ResetEdict(int index) {
   memset(&g_Edicts[index], 0, sizeof(edict_t));
   g_Edicts[index].free = 1;
@@ -158,6 +198,11 @@ void InstallEngine() {
   g_engfuncs.pfnLoadFileForMe = LoadFileForMe;
   g_engfuncs.pfnFreeFile = FreeFile;
   g_engfuncs.pfnGetGameDir = GetGameDir;
+  g_engfuncs.pfnTraceHull = TraceHull;
+  g_engfuncs.pfnCreateNamedEntity = CreateNamedEntity;
+  g_engfuncs.pfnSetOrigin = SetOrigin;
+  g_engfuncs.pfnSetModel = SetModel;
+  g_engfuncs.pfnAllocString = AllocString;
 
   g_Mutil.pfnLogConsole = Log;
   g_Mutil.pfnLogMessage = Log;
@@ -206,6 +251,18 @@ edict_t *SpawnEntity(const char *classname, Vector origin, Vector halfSize) {
   e.v.absmin = Vector{origin.x - halfSize.x, origin.y - halfSize.y, origin.z - halfSize.z};
   e.v.absmax = Vector{origin.x + halfSize.x, origin.y + halfSize.y, origin.z + halfSize.z};
   return &e;
+}
+
+void RemoveLastEntity() {
+  if (g_EdictCount > kAdminIndex + 1) ResetEdict(--g_EdictCount);
+}
+
+void TraceThrough(const bsp::Geometry *world) {
+  g_World = world;
+}
+
+void SetSpawnChecks(bool on) {
+  g_SpawnChecksOff = !on;
 }
 
 void ClearEntities() {

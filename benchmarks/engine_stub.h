@@ -8,6 +8,10 @@
 
 #include "sdk/engine.h"
 
+namespace bsp {
+struct Geometry;
+}
+
 namespace bench {
 
 enum { kMaxEdicts = 2304, kAdminIndex = 1 };
@@ -21,6 +25,13 @@ edict_t *Admin();
 edict_t *SpawnEntity(const char *classname, Vector origin, Vector halfSize);
 // The edicts after the administrator's are freed.
 void ClearEntities();
+// The entity made last is freed.
+void RemoveLastEntity();
+
+// pfnTraceHull walks this world's clip hulls from now on (null: open space).
+void TraceThrough(const bsp::Geometry *world);
+// "spawnpoint_checks" reads as its default (on) or as 0.
+void SetSpawnChecks(bool on);
 
 // An engine string holding text.
 string_t EngineString(const char *text);

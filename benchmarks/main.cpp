@@ -20,6 +20,7 @@ const bench::Target kTargets[] = {
   {"StartFrameIdle", "StartFrameIdle_EmptyHook", 0, 20.0},
   {"StartFrameMenu", "StartFrameMenu_MessageAlone", 0, 0},
   {"StartFrameOverlay", "StartFrameOverlay_EngineCallsAlone", 0, 0},
+  {"PlaceSpawnPointWithChecks", "PlaceSpawnPointWithChecks_ChecksOff", 0, 50000.0},
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ std::vector<Spot> SpotsOf(Kind kind, const std::vector<bsp::EntityBlock>& blocks
   std::vector<Spot> spots;
   *count = 0;
   void* context = const_cast<bsp::Geometry*>(&g);
-  for (size_t i = 0; i < blocks.size(); ++i) {
+  for (size_t i = 1; i < blocks.size(); ++i) {
     const PlacedEntity e = Classify(blocks[i], g);
     if (e.kind != kind) continue;
     ++*count;
@@ -37,7 +37,7 @@ std::vector<Spot> SpotsOf(Kind kind, const std::vector<bsp::EntityBlock>& blocks
     // Without an origin the game leaves the spot at 0 0 0.
     Spot s{i, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}};
     s.spot.stuck = SpotIsStuck(s.spot.origin, StandingHullInSolid, context);
-    spots.insert(spots.begin(), s);
+    spots.push_back(s);
   }
   return spots;
 }

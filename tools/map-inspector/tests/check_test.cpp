@@ -8,6 +8,7 @@
 #include <map>
 
 #include "bsptools/bsp.h"
+#include "map_copies.h"
 #include "spawn_fixtures.h"
 #include "tool_run.h"
 
@@ -57,6 +58,8 @@ const OneSpot kOneSpots[] = {
     {"FreedByTheNudgeAside", "497 0 36", true, false},
     {"JustBeyondTheNudgeAside", "499 0 36", true, true},
 };
+
+void PrintTo(const OneSpot& c, std::ostream* os) { *os << c.name; }
 
 class SpotInTheRoom : public testing::TestWithParam<OneSpot> {};
 
@@ -157,6 +160,8 @@ const TeamCase kTeamCases[] = {
      0},
 };
 
+void PrintTo(const TeamCase& c, std::ostream* os) { *os << c.name; }
+
 class TeamInTheRoom : public testing::TestWithParam<TeamCase> {};
 
 TEST_P(TeamInTheRoom, FiguresSpotsAndVerdict) {
@@ -171,6 +176,17 @@ TEST_P(TeamInTheRoom, FiguresSpotsAndVerdict) {
   EXPECT_EQ(LineStarting(run.out, "VIP:"), c.figures[2]);
   EXPECT_EQ(SpotLines(run.out), c.spotLines);
   EXPECT_EQ(LineStarting(run.out, "verdict:"), c.verdict);
+}
+
+// The game makes the first block the world, whatever its class says.
+TEST(Check, FirstBlockIsNeverASpot) {
+  TempDir dir;
+  const std::string map = dir.File("no_world.bsp");
+  WriteBytes(map, WithEntityText(ReadBytes(BundledMap()),
+                                 SpotBlock({"CT", "-400 -400 36"}) + SpotBlock({"CT", "-400 -300 36"})));
+  const ToolRun run = RunTool({"check", map});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LineStarting(run.out, "CT:"), "CT: 1 player, 1 at once, 0 stuck, 0 crowded, 0 at 0 0 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TeamInTheRoom, testing::ValuesIn(kTeamCases),
