@@ -9,6 +9,8 @@ namespace sim {
 namespace detail {
 namespace {
 
+constexpr size_t kKeptHullTraces = 4096;
+
 float Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void FillResult(State& st, void* out, const TraceCall& t, bool startSolid, bool allSolid, bool hitWorld) {
@@ -81,7 +83,9 @@ void EngineTraceHull(const float* v1, const float* v2, int noMonsters, int hull,
     t.endPos = t.end;
   }
   c.fraction = t.fraction;
-  st.hullTraces.push_back(c);
+  // A long session traces millions of times: the first calls are kept, all are counted.
+  if (st.hullTraces.size() < kKeptHullTraces) st.hullTraces.push_back(c);
+  ++st.hullTraceCount;
   FillResult(st, out, t, c.startSolid, c.allSolid, hitWorld);
 }
 

@@ -348,6 +348,7 @@ void Server::QueueTrace(const TraceScript& result) { state_->traceScript.push_ba
 size_t Server::QueuedTraces() const { return state_->traceScript.size(); }
 const std::vector<TraceCall>& Server::Traces() const { return state_->traces; }
 const std::vector<HullTraceCall>& Server::HullTraces() const { return state_->hullTraces; }
+long Server::HullTraceCount() const { return state_->hullTraceCount; }
 
 MessageLog& Server::Messages() { return messages_; }
 const std::vector<std::string>& Server::ServerPrints() const { return state_->serverPrints; }

@@ -217,7 +217,8 @@ class Server {
   void QueueTrace(const TraceScript& result);   // the next pfnTraceLine returns this
   size_t QueuedTraces() const;
   const std::vector<TraceCall>& Traces() const;
-  const std::vector<HullTraceCall>& HullTraces() const;   // pfnTraceHull, never scripted
+  const std::vector<HullTraceCall>& HullTraces() const;   // pfnTraceHull, never scripted: the first 4096
+  long HullTraceCount() const;                             // every one
 
   // --- recorders -------------------------------------------------------
   MessageLog& Messages();

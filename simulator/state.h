@@ -140,6 +140,7 @@ struct State {
   std::vector<EngineString> engineStrings;
   std::vector<TraceCall> traces;
   std::vector<HullTraceCall> hullTraces;
+  long hullTraceCount = 0;
   std::vector<FileLoad> fileLoads;
   std::vector<std::string> hostErrors;
   std::vector<HookOutcome> hookOutcomes;

@@ -37,7 +37,11 @@ TEST(EngineStrings, NamesTheEngineKeepsAreItsOwnExactCopies) {
     harness::Session session;
     session.server = harness::StartServer(options);
     sim::Server& s = session.s();
-    s.AddGameFile(c.model, sim::Bytes{'I', 'D', 'S', 'T'});
+    std::string file = c.model;
+#if defined(_WIN32)
+    for (char& ch : file) ch = ch == '\\' ? '/' : ch;   // a backslash separates folders there
+#endif
+    s.AddGameFile(file, sim::Bytes{'I', 'D', 'S', 'T'});
     s.SetCvar("spawnpoint_type_1", c.classname + ";" + c.model);
     s.AddMapFile(harness::BundledMap("tessary_box.bsp"));
     s.LoadMap("tessary_box");
