@@ -67,6 +67,12 @@ specialzone_type_5 "func_escapezone;0;0;255"
 // ".bsp" nor ".BSP"; an empty name saves as new_map.bsp. A file of that name
 // is replaced.
 map_save_name "new_map.bsp"
+
+// Spawn checks: 1 (on) says when a spawn point you place is stuck in the
+// world or too close to another of its team, adds each team's figures to the
+// listing when a team cannot all spawn at once or a spawn point is stuck,
+// and outlines such spawn points. 0 turns them off.
+spawnpoint_checks "1"
 EOF
 
 cat > "$root/plugins.ini.txt" <<'EOF'
