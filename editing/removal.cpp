@@ -24,11 +24,6 @@ static float DistanceToAdmin(const edict_t *e) {
   return sqrtf(dx * dx + dy * dy + dz * dz);
 }
 
-// An entity the game still holds: not freed and not marked for deletion.
-static bool EntityIsLive(const edict_t *e) {
-  return IsValidEntity(e) && !e->free && !(e->v.flags & FL_KILLME);
-}
-
 edict_t *LiveSelection() {
   edict_t *e = g_Editor.pSelected;
   // A slot freed and given out again has a new serial number.

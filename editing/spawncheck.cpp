@@ -62,10 +62,6 @@ static bool StandingHullInSolid(const float p[3], void * /*context*/) {
   return tr.fStartSolid || tr.fAllSolid;
 }
 
-static bool StillHolds(const edict_t *e) {
-  return IsValidEntity(e) && !e->free && !(e->v.flags & FL_KILLME);
-}
-
 static void CheckTeam(int t) {
   TeamSpots &ts = g_TeamSpots[t];
   ts.count = 0;
@@ -73,7 +69,7 @@ static void CheckTeam(int t) {
   if (!ts.checked) return;
   edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", g_Teams[t].classname);
   for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", g_Teams[t].classname)) {
-    if (!StillHolds(e)) continue;
+    if (!EntityIsLive(e)) continue;
     if (ts.count < SPAWN_RULES_MAX_SPOTS) {
       SpawnSpot &spot = ts.spot[ts.count];
       memcpy(spot.origin, &e->v.origin.x, sizeof(spot.origin));
@@ -109,7 +105,7 @@ static Neighbour CrowdingNeighbour(const edict_t *e, const char *classname) {
   int number = 0;
   edict_t *o = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
   for (; IsValidEntity(o); o = g_engfuncs.pfnFindEntityByString(o, "classname", classname), number++) {
-    if (o == e || !StillHolds(o) || !SpotsCrowd(&e->v.origin.x, &o->v.origin.x)) continue;
+    if (o == e || !EntityIsLive(o) || !SpotsCrowd(&e->v.origin.x, &o->v.origin.x)) continue;
     float dx = o->v.origin.x - e->v.origin.x, dy = o->v.origin.y - e->v.origin.y, dz = o->v.origin.z - e->v.origin.z;
     float distance = sqrtf(dx * dx + dy * dy + dz * dz);
     if (found.entity == NULL || distance < found.distance) found = Neighbour{o, number, distance};
@@ -187,7 +183,7 @@ void DrawSpawnCheckBoxes() {
     int kept = ts.count < SPAWN_RULES_MAX_SPOTS ? ts.count : SPAWN_RULES_MAX_SPOTS;
     for (int i = 0; i < kept; i++) {
       const SpawnSpot &spot = ts.spot[i];
-      if (!StillHolds(ts.entity[i]) || ts.entity[i]->serialnumber != ts.serial[i]) {
+      if (!EntityIsLive(ts.entity[i]) || ts.entity[i]->serialnumber != ts.serial[i]) {
         g_ChecksStale = true;   // gone since: the next overlay looks again
         continue;
       }

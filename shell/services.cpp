@@ -12,6 +12,10 @@ bool IsValidEntity(const edict_t *e) {
   return e != NULL && g_engfuncs.pfnEntOffsetOfPEntity(e) != 0;
 }
 
+bool EntityIsLive(const edict_t *e) {
+  return IsValidEntity(e) && !e->free && !(e->v.flags & FL_KILLME);
+}
+
 // Engine strings are signed 32-bit offsets; the sums wrap as the engine's do.
 const char *STRING(string_t s) {
   return (const char *)((uintptr_t)gpGlobals->pStringBase + (uintptr_t)(intptr_t)(int32_t)s);

@@ -16,6 +16,8 @@ extern plugin_info_t Plugin_info;
 
 // Usable: not null and not the world.
 bool IsValidEntity(const edict_t *e);
+// Usable and still the game's: not freed and not marked for deletion.
+bool EntityIsLive(const edict_t *e);
 
 // The text of an engine string.
 const char *STRING(string_t s);
