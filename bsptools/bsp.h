@@ -112,6 +112,24 @@ struct EntityBlock {
 // blocks complete by then are returned.
 std::vector<EntityBlock> ParseEntities(std::string_view text);
 
+// The same walk without copying: block by block, the pairs as views into the
+// text (for readers that look at a few blocks among thousands).
+struct PairView { std::string_view key, value; };
+class EntityScan {
+ public:
+  explicit EntityScan(std::string_view text) : text_(text) {}
+  // Moves to the next complete block; false at the end of the blocks.
+  bool Next();
+  const std::vector<PairView>& Pairs() const { return pairs_; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  std::vector<PairView> pairs_;
+};
+// The first value for key among pairs; empty when absent.
+std::string_view ValueOf(const std::vector<PairView>& pairs, std::string_view key);
+
 // Parses "x y z" (as in "origin"); missing or unreadable numbers are 0.
 Vec3 ParseVec3(std::string_view text);
 

@@ -13,51 +13,52 @@ struct Token {
 
 // Splits the text into quoted strings, braces and bare words. Any byte up to
 // the space (line ends of every kind, tabs, NUL padding) separates tokens.
-class Tokenizer {
- public:
-  explicit Tokenizer(std::string_view text) : text_(text) {}
+bool IsSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsDelimiter(char c) { return c == '{' || c == '}' || c == '"'; }
 
-  // false at the end of the text or on an unterminated quote.
-  bool Next(Token* token) {
-    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-    if (pos_ >= text_.size()) return false;
-    const char c = text_[pos_];
-    if (c == '"') {
-      const size_t close = text_.find('"', pos_ + 1);
-      if (close == std::string_view::npos) return false;
-      *token = Token{text_.substr(pos_ + 1, close - pos_ - 1), true};
-      pos_ = close + 1;
-      return true;
-    }
-    size_t end = pos_ + 1;
-    if (c != '{' && c != '}')
-      while (end < text_.size() && !IsSpace(text_[end]) && !IsDelimiter(text_[end])) ++end;
-    *token = Token{text_.substr(pos_, end - pos_), false};
-    pos_ = end;
+// false at the end of the text or on an unterminated quote.
+bool NextToken(std::string_view text, size_t* at, Token* token) {
+  size_t pos = *at;
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  if (pos >= text.size()) return false;
+  if (text[pos] == '"') {
+    const size_t close = text.find('"', pos + 1);
+    if (close == std::string_view::npos) return false;
+    *token = Token{text.substr(pos + 1, close - pos - 1), true};
+    *at = close + 1;
     return true;
   }
-
- private:
-  static bool IsSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
-  static bool IsDelimiter(char c) { return c == '{' || c == '}' || c == '"'; }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-};
-
-// Reads the pairs of one block after its '{'; false when the block is broken.
-bool ReadBlock(Tokenizer& tokens, EntityBlock* block) {
-  Token key, value;
-  while (tokens.Next(&key)) {
-    if (key.Is('}')) return true;
-    if (key.Is('{')) return false;
-    if (!tokens.Next(&value) || value.Is('}') || value.Is('{')) return false;
-    block->pairs.emplace_back(std::string(key.text), std::string(value.text));
-  }
-  return false;
+  size_t end = pos + 1;
+  if (text[pos] != '{' && text[pos] != '}')
+    while (end < text.size() && !IsSpace(text[end]) && !IsDelimiter(text[end])) ++end;
+  *token = Token{text.substr(pos, end - pos), false};
+  *at = end;
+  return true;
 }
 
 }  // namespace
+
+bool EntityScan::Next() {
+  pairs_.clear();
+  Token open, key, value;
+  if (NextToken(text_, &at_, &open) && open.Is('{')) {
+    while (NextToken(text_, &at_, &key)) {
+      if (key.Is('}')) return true;
+      if (key.Is('{') || !NextToken(text_, &at_, &value) || value.Is('}') || value.Is('{')) break;
+      pairs_.push_back({key.text, value.text});
+    }
+  }
+  // The end of the text, or a broken block, which ends it too.
+  at_ = text_.size();
+  pairs_.clear();
+  return false;
+}
+
+std::string_view ValueOf(const std::vector<PairView>& pairs, std::string_view key) {
+  for (const PairView& pair : pairs)
+    if (pair.key == key) return pair.value;
+  return std::string_view();
+}
 
 std::string EntityBlock::Get(std::string_view key) const {
   for (const auto& pair : pairs)
@@ -73,11 +74,10 @@ bool EntityBlock::Has(std::string_view key) const {
 
 std::vector<EntityBlock> ParseEntities(std::string_view text) {
   std::vector<EntityBlock> blocks;
-  Tokenizer tokens(text);
-  Token open;
-  while (tokens.Next(&open) && open.Is('{')) {
+  EntityScan scan(text);
+  while (scan.Next()) {
     EntityBlock block;
-    if (!ReadBlock(tokens, &block)) break;
+    for (const PairView& pair : scan.Pairs()) block.pairs.emplace_back(std::string(pair.key), std::string(pair.value));
     blocks.push_back(std::move(block));
   }
   return blocks;

@@ -81,6 +81,21 @@ TEST(EntityBlock, GetGivesTheFirstValueAndHasTellsPresence) {
   EXPECT_FALSE(blocks[0].Has("Classname"));
 }
 
+TEST(EntityScan, ViewsIntoTheTextAndTheFirstValue) {
+  const std::string text = "{\"classname\" \"a\" \"origin\" \"1 2 3\" \"classname\" \"b\"}\n{\"k\" \"v\"}";
+  bsp::EntityScan scan(text);
+  ASSERT_TRUE(scan.Next());
+  EXPECT_EQ(bsp::ValueOf(scan.Pairs(), "classname"), "a");
+  EXPECT_EQ(bsp::ValueOf(scan.Pairs(), "origin"), "1 2 3");
+  EXPECT_EQ(bsp::ValueOf(scan.Pairs(), "angles"), "");
+  EXPECT_GE(scan.Pairs()[0].value.data(), text.data()) << "a view, not a copy";
+  EXPECT_LT(scan.Pairs()[0].value.data(), text.data() + text.size());
+  ASSERT_TRUE(scan.Next());
+  EXPECT_EQ(bsp::ValueOf(scan.Pairs(), "k"), "v");
+  EXPECT_FALSE(scan.Next());
+  EXPECT_FALSE(scan.Next()) << "and stays at the end";
+}
+
 struct Vec3Case {
   const char* text;
   bsp::Vec3 expected;

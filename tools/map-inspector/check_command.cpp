@@ -22,7 +22,7 @@ int Unreadable(const std::string& error) {
 int CheckOne(const std::string& path) {
   SpawnCheck check;
   std::string error;
-  if (!CheckSpawnsInFile(path, &check, &error)) return Unreadable(error);
+  if (!MapFileCheck().Check(path, &check, &error)) return Unreadable(error);
   std::printf("map: %s\n", path.c_str());
   std::printf("CT: %s\n", TeamDetailText(check.ct).c_str());
   std::printf("T: %s\n", TeamDetailText(check.t).c_str());
@@ -51,10 +51,11 @@ void Name(std::vector<std::string>* names, const std::string& path, const std::s
 int CheckMany(const std::vector<std::string>& paths) {
   std::vector<std::string> limit, strand, unreadable;
   int troubled = 0;
+  MapFileCheck reader;
   for (const std::string& path : paths) {
     SpawnCheck check;
     std::string error;
-    if (!CheckSpawnsInFile(path, &check, &error)) {
+    if (!reader.Check(path, &check, &error)) {
       Unreadable(error);
       unreadable.push_back(path);
       continue;

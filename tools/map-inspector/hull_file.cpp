@@ -35,11 +35,10 @@ class MapFile {
   }
 
   // false when the range cannot be read whole (an error, or the file shrank).
-  bool Read(int64_t offset, size_t length, std::vector<uint8_t>* bytes) const {
-    bytes->resize(length);
+  bool Read(int64_t offset, size_t length, uint8_t* bytes) const {
     size_t done = 0;
     while (done < length) {
-      const ssize_t got = pread(fd_, bytes->data() + done, length - done, static_cast<off_t>(offset + done));
+      const ssize_t got = pread(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;
       done += static_cast<size_t>(got);
@@ -51,45 +50,45 @@ class MapFile {
   int fd_;
 };
 
-bsp::Vec3 ReadVec3(bsp::ByteCursor& c) {
-  bsp::Vec3 v;
-  for (float& x : v) x = c.F32();
-  return v;
+static_assert(sizeof(bsp::Plane) == 20 && sizeof(bsp::ClipNode) == 8 && sizeof(bsp::Model) == 64,
+              "each element decodes where it was read");
+
+// Each field is read from the file's bytes before it is written over them,
+// and written alone: no temporary to copy.
+void DecodeVec3(const uint8_t* p, bsp::Vec3* v) {
+  for (int k = 0; k < 3; ++k) (*v)[k] = bsp::LoadF32(p + 4 * k);
 }
 
-bsp::Plane DecodePlane(bsp::ByteCursor c) {
-  bsp::Plane p;
-  p.normal = ReadVec3(c);
-  p.dist = c.F32();
-  p.type = c.I32();
-  return p;
+void DecodePlane(const uint8_t* p, bsp::Plane* plane) {
+  DecodeVec3(p, &plane->normal);
+  plane->dist = bsp::LoadF32(p + 12);
+  plane->type = bsp::LoadI32(p + 16);
 }
 
-bsp::ClipNode DecodeClipNode(bsp::ByteCursor c) {
-  bsp::ClipNode n;
-  n.planenum = c.I32();
-  for (int16_t& child : n.children) child = c.I16();
-  return n;
+void DecodeClipNode(const uint8_t* p, bsp::ClipNode* node) {
+  node->planenum = bsp::LoadI32(p);
+  node->children[0] = bsp::LoadI16(p + 4);
+  node->children[1] = bsp::LoadI16(p + 6);
 }
 
-bsp::Model DecodeModel(bsp::ByteCursor c) {
-  bsp::Model m;
-  m.mins = ReadVec3(c);
-  m.maxs = ReadVec3(c);
-  m.origin = ReadVec3(c);
-  for (int32_t& h : m.headnode) h = c.I32();
-  m.visleafs = c.I32();
-  m.firstface = c.I32();
-  m.numfaces = c.I32();
-  return m;
+void DecodeModel(const uint8_t* p, bsp::Model* model) {
+  DecodeVec3(p, &model->mins);
+  DecodeVec3(p + 12, &model->maxs);
+  DecodeVec3(p + 24, &model->origin);
+  for (int k = 0; k < 4; ++k) model->headnode[k] = bsp::LoadI32(p + 36 + 4 * k);
+  model->visleafs = bsp::LoadI32(p + 52);
+  model->firstface = bsp::LoadI32(p + 56);
+  model->numfaces = bsp::LoadI32(p + 60);
 }
 
 // Why a read failed: the file itself (no reason) or its content (*reason).
 enum class Fault { None, File, Content };
 
+// Reads the lump's bytes into the array's own storage and decodes each
+// element where it lies: the file's element and T have the same size.
 template <typename T>
-Fault ReadLump(const MapFile& file, const bsp::Header& h, int lump, T (*decode)(bsp::ByteCursor),
-               std::vector<T>* out, std::vector<uint8_t>* scratch, std::string* reason) {
+Fault ReadLump(const MapFile& file, const bsp::Header& h, int lump, void (*decode)(const uint8_t*, T*),
+               std::vector<T>* out, std::string* reason) {
   const bsp::LumpEntry& entry = h.lumps[lump];
   const int element = bsp::LumpElementSize(lump);
   if (entry.length % element != 0) {
@@ -97,28 +96,43 @@ Fault ReadLump(const MapFile& file, const bsp::Header& h, int lump, T (*decode)(
               entry.length, element);
     return Fault::Content;
   }
-  if (!file.Read(entry.offset, static_cast<size_t>(entry.length), scratch)) return Fault::File;
-  const size_t count = static_cast<size_t>(entry.length / element);
-  out->resize(count);
-  for (size_t i = 0; i < count; ++i) (*out)[i] = decode(bsp::ByteCursor{scratch->data() + i * element});
+  out->resize(static_cast<size_t>(entry.length / element));
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(out->data());
+  if (!file.Read(entry.offset, static_cast<size_t>(entry.length), bytes)) return Fault::File;
+  for (size_t i = 0; i < out->size(); ++i) decode(bytes + i * element, &(*out)[i]);
   return Fault::None;
 }
 
-bool InRange(int64_t index, size_t count) { return index >= 0 && static_cast<uint64_t>(index) < count; }
+// A negative index wraps to a huge one: one comparison, no branch.
+bool InRange(int64_t index, size_t count) { return static_cast<uint64_t>(index) < count; }
+
+// A clipnode child: contents (< 0) or a clipnode.
+bool ChildInRange(int16_t child, size_t count) { return child < static_cast<int64_t>(count); }
+
+bool ClipnodeSound(const bsp::ClipNode& n, const bsp::Geometry& g) {
+  // Bitwise: the children's signs follow no pattern a branch could guess.
+  return InRange(n.planenum, g.planes.size()) & ChildInRange(n.children[0], g.clipnodes.size()) &
+         ChildInRange(n.children[1], g.clipnodes.size());
+}
+
+bool ReportClipnode(const bsp::Geometry& g, size_t i, std::string* reason) {
+  const bsp::ClipNode& n = g.clipnodes[i];
+  if (!InRange(n.planenum, g.planes.size()))
+    return bsp::Fail(reason, "clipnode %zu uses plane %d of %zu", i, n.planenum, g.planes.size());
+  const int side = ChildInRange(n.children[0], g.clipnodes.size()) ? 1 : 0;
+  return bsp::Fail(reason, "clipnode %zu child %d points at clipnode %d of %zu", i, side, n.children[side],
+                   g.clipnodes.size());
+}
 
 // The references a trace of the world's clip hulls follows; a broken one
 // would read as solid, so it is reported instead of a stuck spot.
 bool CheckClipHulls(const bsp::Geometry& g, std::string* reason) {
   if (g.models.empty()) return bsp::Fail(reason, "no models (the world is missing)");
-  for (size_t i = 0; i < g.clipnodes.size(); ++i) {
-    const bsp::ClipNode& n = g.clipnodes[i];
-    if (!InRange(n.planenum, g.planes.size()))
-      return bsp::Fail(reason, "clipnode %zu uses plane %d of %zu", i, n.planenum, g.planes.size());
-    for (int side = 0; side < 2; ++side)
-      if (n.children[side] >= 0 && !InRange(n.children[side], g.clipnodes.size()))
-        return bsp::Fail(reason, "clipnode %zu child %d points at clipnode %d of %zu", i, side, n.children[side],
-                         g.clipnodes.size());
-  }
+  bool sound = true;
+  for (const bsp::ClipNode& n : g.clipnodes) sound &= ClipnodeSound(n, g);
+  if (!sound)
+    for (size_t i = 0; i < g.clipnodes.size(); ++i)
+      if (!ClipnodeSound(g.clipnodes[i], g)) return ReportClipnode(g, i, reason);
   for (int hull = 1; hull < bsp::kHullCount && !g.clipnodes.empty(); ++hull) {
     const int32_t head = g.models[0].headnode[hull];
     if (head >= 0 && !InRange(head, g.clipnodes.size()))
@@ -143,34 +157,33 @@ bool ReadHullFile(const std::string& path, bsp::Geometry* out, std::string* erro
   const MapFile file(path);
   if (!file.IsOpen()) return bsp::Fail(error, "cannot open %s: %s", path.c_str(), std::strerror(errno));
   size_t size = 0;
-  std::vector<uint8_t> bytes;
   if (!file.Size(&size)) return CannotRead(path, error);
   if (size == 0) {
     *error = path + ": empty file, not a map";
     return false;
   }
-  if (!file.Read(0, size < bsp::kHeaderSize ? size : bsp::kHeaderSize, &bytes)) return CannotRead(path, error);
-  bsp::Geometry g;
+  uint8_t header[bsp::kHeaderSize];
+  if (!file.Read(0, size < sizeof header ? size : sizeof header, header)) return CannotRead(path, error);
+  bsp::Geometry& g = *out;
   std::string reason;
   // The header reader looks at the header's own bytes only and measures the
   // lumps against the file's size.
-  if (!bsp::ReadHeader(bytes.data(), size, &g.header, &reason)) {
+  if (!bsp::ReadHeader(header, size, &g.header, &reason)) {
     *error = path + ": not a BSP version 30 map: " + reason;
     return false;
   }
-  Fault fault = ReadLump(file, g.header, bsp::kPlanes, DecodePlane, &g.planes, &bytes, &reason);
-  if (fault == Fault::None)
-    fault = ReadLump(file, g.header, bsp::kClipnodes, DecodeClipNode, &g.clipnodes, &bytes, &reason);
-  if (fault == Fault::None) fault = ReadLump(file, g.header, bsp::kModels, DecodeModel, &g.models, &bytes, &reason);
+  Fault fault = ReadLump(file, g.header, bsp::kPlanes, DecodePlane, &g.planes, &reason);
+  if (fault == Fault::None) fault = ReadLump(file, g.header, bsp::kClipnodes, DecodeClipNode, &g.clipnodes, &reason);
+  if (fault == Fault::None) fault = ReadLump(file, g.header, bsp::kModels, DecodeModel, &g.models, &reason);
   if (fault == Fault::File) return CannotRead(path, error);
   if (fault == Fault::Content) return Damaged(path, reason, error);
   if (!CheckClipHulls(g, &reason)) return Damaged(path, reason, error);
   const bsp::LumpEntry& text = g.header.lumps[bsp::kEntities];
-  if (!file.Read(text.offset, static_cast<size_t>(text.length), &bytes)) return CannotRead(path, error);
-  const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\0', bytes.size());
-  const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes.data()) : bytes.size();
-  g.entities.assign(reinterpret_cast<const char*>(bytes.data()), length);
-  *out = std::move(g);
+  g.entities.resize(static_cast<size_t>(text.length));
+  if (!file.Read(text.offset, g.entities.size(), reinterpret_cast<uint8_t*>(&g.entities[0])))
+    return CannotRead(path, error);
+  // The text ends at its first NUL, as the game reads it.
+  g.entities.resize(std::strlen(g.entities.c_str()));
   return true;
 }
 

@@ -9,10 +9,11 @@
 namespace mapinspect {
 
 // Reads the header, the entity text, planes, clipnodes and models of path
-// into `out`; every other array of it stays empty, so only the clip hulls
-// can be traced. Refuses (false, a one-line reason naming the path) what no
-// map is, a lump of broken elements, a map without the world, and clip-hull
-// references that leave their arrays. `out` is only written on success.
+// into `out`, reusing the room its arrays have; its other arrays are left
+// alone (empty, for a fresh one), so only the clip hulls can be traced.
+// Refuses (false, a one-line reason naming the path) what no map is, a lump
+// of broken elements, a map without the world, and clip-hull references
+// that leave their arrays; `out` then holds no usable map.
 bool ReadHullFile(const std::string& path, bsp::Geometry* out, std::string* error);
 
 }  // namespace mapinspect

@@ -1,6 +1,7 @@
 #include "spawn_check.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "hull_file.h"
 
@@ -22,24 +23,39 @@ struct Spot {
   SpawnSpot spot;
 };
 
-// The kind's spots in block order, the first SPAWN_RULES_MAX_SPOTS with
-// `stuck` set; *count is all of them.
-std::vector<Spot> SpotsOf(Kind kind, const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g,
-                          int* count) {
-  std::vector<Spot> spots;
-  *count = 0;
-  void* context = const_cast<bsp::Geometry*>(&g);
-  for (size_t i = 1; i < blocks.size(); ++i) {
-    const PlacedEntity e = Classify(blocks[i], g);
-    if (e.kind != kind) continue;
-    ++*count;
-    if (spots.size() >= SPAWN_RULES_MAX_SPOTS) continue;
-    // Without an origin the game leaves the spot at 0 0 0.
-    Spot s{i, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}};
-    s.spot.stuck = SpotIsStuck(s.spot.origin, StandingHullInSolid, context);
-    spots.push_back(s);
-  }
-  return spots;
+// Each team's spots in block order.
+struct TeamSpots {
+  std::vector<Spot> spots[3];   // CT, T, VIP
+  int counts[3] = {};           // all of them, also those past SPAWN_RULES_MAX_SPOTS
+};
+
+int TeamIndex(Kind kind) { return kind == Kind::SpawnCT ? 0 : kind == Kind::SpawnT ? 1 : 2; }
+
+Kind SpawnKind(std::string_view classname) {
+  if (classname == "info_player_start") return Kind::SpawnCT;
+  if (classname == "info_player_deathmatch") return Kind::SpawnT;
+  if (classname == "info_vip_start") return Kind::SpawnVIP;
+  return Kind::Other;
+}
+
+// The first classname, read in place: most blocks are no spawn point.
+std::string_view ClassOf(const bsp::EntityBlock& block) {
+  for (const auto& pair : block.pairs)
+    if (pair.first == "classname") return pair.second;
+  return std::string_view();
+}
+
+// Adds a spawn point to its team; the first SPAWN_RULES_MAX_SPOTS of a team
+// get `stuck` set.
+void AddSpot(size_t index, Kind kind, const bsp::EntityBlock& block, const bsp::Geometry& g, TeamSpots* teams) {
+  const int team = TeamIndex(kind);
+  ++teams->counts[team];
+  if (teams->spots[team].size() >= SPAWN_RULES_MAX_SPOTS) return;
+  // Without an origin the game leaves the spot at 0 0 0.
+  const PlacedEntity e = Classify(block, g);
+  Spot s{index, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}};
+  s.spot.stuck = SpotIsStuck(s.spot.origin, StandingHullInSolid, const_cast<bsp::Geometry*>(&g));
+  teams->spots[team].push_back(s);
 }
 
 bsp::Vec3 OriginOf(const Spot& s) { return {s.spot.origin[0], s.spot.origin[1], s.spot.origin[2]}; }
@@ -63,10 +79,9 @@ void NoteCrowd(const std::vector<Spot>& spots, size_t i, SpotFault* fault) {
   }
 }
 
-TeamFigures CheckTeam(Kind kind, const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g,
-                      std::vector<SpotFault>* faults) {
-  int count = 0;
-  std::vector<Spot> spots = SpotsOf(kind, blocks, g, &count);
+TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>* faults) {
+  const std::vector<Spot>& spots = teams.spots[TeamIndex(kind)];
+  const int count = teams.counts[TeamIndex(kind)];
   std::vector<SpawnSpot> team;
   for (const Spot& s : spots) team.push_back(s.spot);
   const TeamFigures figures = CheckTeamSpots(team.data(), count);
@@ -86,8 +101,9 @@ TeamFigures CheckTeam(Kind kind, const std::vector<bsp::EntityBlock>& blocks, co
   return figures;
 }
 
-void CheckVip(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g, SpawnCheck* check) {
-  for (const Spot& s : SpotsOf(Kind::SpawnVIP, blocks, g, &check->vipSpots)) {
+void CheckVip(const TeamSpots& teams, SpawnCheck* check) {
+  check->vipSpots = teams.counts[TeamIndex(Kind::SpawnVIP)];
+  for (const Spot& s : teams.spots[TeamIndex(Kind::SpawnVIP)]) {
     if (!s.spot.stuck) continue;
     ++check->vipStuck;
     SpotFault fault;
@@ -99,20 +115,38 @@ void CheckVip(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& 
   }
 }
 
-}  // namespace
-
-SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry) {
+SpawnCheck Judge(const TeamSpots& teams) {
   SpawnCheck check;
-  check.ct = CheckTeam(Kind::SpawnCT, blocks, geometry, &check.faults);
-  check.t = CheckTeam(Kind::SpawnT, blocks, geometry, &check.faults);
-  CheckVip(blocks, geometry, &check);
+  check.ct = CheckTeam(Kind::SpawnCT, teams, &check.faults);
+  check.t = CheckTeam(Kind::SpawnT, teams, &check.faults);
+  CheckVip(teams, &check);
   return check;
 }
 
-bool CheckSpawnsInFile(const std::string& path, SpawnCheck* check, std::string* error) {
-  bsp::Geometry g;
-  if (!ReadHullFile(path, &g, error)) return false;
-  *check = CheckSpawns(bsp::ParseEntities(g.entities), g);
+}  // namespace
+
+// The first block is the world: the game never takes it for a spot.
+SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry) {
+  TeamSpots teams;
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    const Kind kind = SpawnKind(ClassOf(blocks[i]));
+    if (kind != Kind::Other) AddSpot(i, kind, blocks[i], geometry, &teams);
+  }
+  return Judge(teams);
+}
+
+bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string* error) {
+  if (!ReadHullFile(path, &geometry_, error)) return false;
+  TeamSpots teams;
+  bsp::EntityScan scan(geometry_.entities);
+  for (size_t i = 0; scan.Next(); ++i) {
+    const Kind kind = i == 0 ? Kind::Other : SpawnKind(bsp::ValueOf(scan.Pairs(), "classname"));
+    if (kind == Kind::Other) continue;
+    bsp::EntityBlock block;
+    for (const bsp::PairView& pair : scan.Pairs()) block.pairs.emplace_back(pair.key, pair.value);
+    AddSpot(i, kind, block, geometry_, &teams);
+  }
+  *check = Judge(teams);
   return true;
 }
 

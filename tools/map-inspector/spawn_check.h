@@ -35,9 +35,17 @@ struct SpawnCheck {
 // the game leaves it. Only the clip hulls of geometry are traced.
 SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry);
 
-// The spawn points of a map file, read with ReadHullFile (hull_file.h);
-// false with its one-line reason when the file cannot be read.
-bool CheckSpawnsInFile(const std::string& path, SpawnCheck* check, std::string* error);
+// The spawn points of map files, one after another, read with ReadHullFile
+// (hull_file.h). One map's arrays are reused for the next, so a folder of
+// maps costs no fresh memory for each.
+class MapFileCheck {
+ public:
+  // false with its one-line reason when the file cannot be read.
+  bool Check(const std::string& path, SpawnCheck* check, std::string* error);
+
+ private:
+  bsp::Geometry geometry_;
+};
 
 // A team that cannot spawn all its players at once, or any stuck spot.
 bool HasTrouble(const SpawnCheck& check);

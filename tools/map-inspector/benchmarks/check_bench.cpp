@@ -51,10 +51,11 @@ const MapSet& Maps() {
 // What `check` does for each map of a folder: read, check, the line it prints.
 void CheckAllMaps(benchmark::State& state) {
   for (auto _ : state) {
+    mapinspect::MapFileCheck reader;
     for (const std::string& path : Maps().paths) {
       mapinspect::SpawnCheck check;
       std::string error;
-      if (!mapinspect::CheckSpawnsInFile(path, &check, &error)) {
+      if (!reader.Check(path, &check, &error)) {
         state.SkipWithError(error.c_str());
         return;
       }

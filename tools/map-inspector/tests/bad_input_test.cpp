@@ -120,16 +120,22 @@ TEST_P(BadMapFile, EveryCommandRefusesItInOneLine) {
     ExpectOneLineError(RunTool(command), path, bad.fault);
   }
   EXPECT_FALSE(FileExists(dir.File("out.svg")));
-  // `check` reads the few lumps it needs; 2 tells an unreadable map from trouble.
+  // `check` reads the few lumps it needs; 2 tells an unreadable map from
+  // trouble, and a map after an unreadable one is still checked.
   for (const std::vector<std::string>& command : {std::vector<std::string>{"check", path},
-                                                   std::vector<std::string>{"check", BundledMap(), path}}) {
-    SCOPED_TRACE(command.back() + " among " + std::to_string(command.size() - 1));
+                                                   std::vector<std::string>{"check", path, BundledMap()}}) {
+    SCOPED_TRACE("check of " + std::to_string(command.size() - 1));
     const ToolRun run = RunTool(command);
     if (bad.checkStatus == 2) {
       ExpectOneLineError(run, path, bad.fault, 2);
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
+    }
+    if (command.size() == 3) {
+      const std::string figures =
+          "CT 2 players, 2 at once, 0 stuck; T 2 players, 2 at once, 0 stuck; VIP 0 spots, 0 stuck";
+      EXPECT_EQ(LineStarting(run.out, BundledMap() + ": "), BundledMap() + ": " + figures);
     }
   }
 }

@@ -230,8 +230,8 @@ TEST(CheckMany, SummaryNamesTheMapsAndTheWorstStatusWins) {
     expected.push_back("strand a player: " + r.strand);
     expected.push_back("unreadable: " + r.unreadable);
     EXPECT_EQ(Lines(run.out), expected);
-    EXPECT_EQ(run.err, r.unreadable == "none" ? ""
-                                              : "tessary-map: cannot open " + missing + ": No such file or directory\n");
+    const std::string missingLine = "tessary-map: cannot open " + missing + ": No such file or directory\n";
+    EXPECT_EQ(run.err, r.unreadable == "none" ? "" : missingLine);
   }
 }
 
@@ -242,10 +242,14 @@ struct SharedMap {
 };
 
 const SharedMap kSharedMaps[] = {
-    {"co_sava.bsp", 0, 33, 0},          {"de_tw.bsp", 14, 14, 0},
-    {"deathrun_waterlevel_final.bsp", 3, 29, 0}, {"demo_vis_editor.bsp", 0, 1, 0},
-    {"frozen_city.bsp", 0, 0, 0},       {"regamedll_test_map_v8.bsp", 4, 5, 1},
-    {"tessary_box.bsp", 2, 2, 0},       {"tessary_box_norad.bsp", 2, 2, 0},
+    {"co_sava.bsp", 0, 33, 0},
+    {"de_tw.bsp", 14, 14, 0},
+    {"deathrun_waterlevel_final.bsp", 3, 29, 0},
+    {"demo_vis_editor.bsp", 0, 1, 0},
+    {"frozen_city.bsp", 0, 0, 0},
+    {"regamedll_test_map_v8.bsp", 4, 5, 1},
+    {"tessary_box.bsp", 2, 2, 0},
+    {"tessary_box_norad.bsp", 2, 2, 0},
 };
 
 std::string After(const std::string& line, const std::string& prefix) {
