@@ -84,8 +84,7 @@ void Place(benchmark::State &state, bool checks) {
     AddSpawnPoint(1);
     // Back as it was, so that every placement meets the same map.
     bench::RemoveLastEntity();
-    g_EntityTextLength = length;
-    g_EntityText[end] = '\0';
+    CutEntityText(g_EntityText + end, g_EntityText + EntityTextCharacters());
   }
   bench::SetSpawnChecks(true);
   AddSpawnPoint(1);

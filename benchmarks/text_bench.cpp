@@ -20,6 +20,7 @@ const Vector kSpot = {1024.0f, -512.0f, 36.0f};
 void PlaceText(const std::string &text) {
   memcpy(g_EntityText, text.c_str(), text.size() + 1);
   g_EntityTextLength = (int32_t)text.size() + 1;
+  NoteNewEntityText();
 }
 
 // Room for the block and 64 bytes more.
@@ -30,9 +31,9 @@ struct NearlyFull {
     bench::InstallEngine();
     PlaceText(bench::FillerText((size_t)length - 1));
   }
+  // The appended block cut off again: the text as it was.
   void Restore() const {
-    g_EntityText[length - 1] = '\0';
-    g_EntityTextLength = length;
+    CutEntityText(g_EntityText + length - 1, g_EntityText + EntityTextCharacters());
   }
 };
 
@@ -56,7 +57,7 @@ void AppendToNearlyFullText_Memcpy(benchmark::State &state) {
     benchmark::DoNotOptimize(block);
     memcpy(g_EntityText + text.length - 1, block, strlen(block) + 1);
     benchmark::ClobberMemory();
-    text.Restore();
+    g_EntityText[text.length - 1] = '\0';
   }
 }
 
@@ -75,6 +76,7 @@ struct FullWithTargetLast {
   void Restore() const {
     memcpy(g_EntityText + text.size() - last.size(), last.c_str(), last.size() + 1);
     g_EntityTextLength = (int32_t)text.size() + 1;
+    NoteNewEntityText();
     target->v.flags = 0;
     g_Editor.pSelected = target;
   }

@@ -109,11 +109,6 @@ static bool OriginMatches(const char *key, const Vector &origin) {
   return true;
 }
 
-static void CutBlock(const TextBlock &b, char *textEnd) {
-  memmove(b.start, b.end, (size_t)(textEnd - b.end) + 1);
-  g_EntityTextLength = (int32_t)((textEnd - g_EntityText) - (b.end - b.start)) + 1;
-}
-
 void RemoveSelectedEntity() {
   if (!IsValidEntity(g_Editor.pSelected)) return;
   edict_t *selected = LiveSelection();
@@ -141,7 +136,7 @@ void RemoveSelectedEntity() {
       continue;
     }
     if (key + 10 > textEnd || !OriginMatches(key, selected->v.origin)) continue;
-    CutBlock(b, textEnd);
+    CutEntityText(b.start, b.end);
     selected->v.flags |= FL_KILLME;
     MarkSpawnChecksStale();
     ChatPrint("Removed %s at %.1f, %.1f, %.1f...\n", cls, selected->v.origin.x, selected->v.origin.y,

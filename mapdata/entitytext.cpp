@@ -9,8 +9,16 @@
 char g_EntityText[ENTITY_TEXT_CAPACITY];
 int32_t g_EntityTextLength;
 
+// The characters before the text's first NUL: found once when a text comes
+// in, then kept by every edit, so that an append needs no scan.
+static int32_t g_EntityTextEnd;
+
 int32_t EntityTextCharacters() {
-  return (int32_t)strnlen(g_EntityText, sizeof(g_EntityText));
+  return g_EntityTextEnd;
+}
+
+void NoteNewEntityText() {
+  g_EntityTextEnd = (int32_t)strnlen(g_EntityText, sizeof(g_EntityText));
 }
 
 bool AppendEntityBlock(const char *block) {
@@ -20,12 +28,20 @@ bool AppendEntityBlock(const char *block) {
   // The text ends at its first NUL, as the engine reads it, even when the
   // lump holds padding NULs after it; a lump stored without a NUL ends at
   // the one the load placed behind it.
-  size_t at = (size_t)EntityTextCharacters();
+  size_t at = (size_t)g_EntityTextEnd;
   if (at + n + 1 > ENTITY_TEXT_CAPACITY) return false;
   memcpy(g_EntityText + at, block, n + 1);
   // The block's NUL is the new terminator: padding after the old one is dropped.
   g_EntityTextLength = at < (size_t)length ? (int32_t)(at + n + 1) : length + (int32_t)n;
+  g_EntityTextEnd = (int32_t)(at + n);
   return true;
+}
+
+void CutEntityText(char *start, char *end) {
+  char *textEnd = g_EntityText + g_EntityTextEnd;
+  memmove(start, end, (size_t)(textEnd - end) + 1);
+  g_EntityTextEnd -= (int32_t)(end - start);
+  g_EntityTextLength = g_EntityTextEnd + 1;
 }
 
 bool WriteEntityTextFile(const char *path, const char *mode) {

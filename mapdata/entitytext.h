@@ -10,10 +10,14 @@ extern char g_EntityText[ENTITY_TEXT_CAPACITY];
 // Bytes the save writes as the entity lump; counts the terminating NUL.
 extern int32_t g_EntityTextLength;
 
-// The number of characters before the text's terminating NUL.
+// The number of characters before the text's terminating NUL (its first).
 int32_t EntityTextCharacters();
+// The buffer holds a new text (a load): where it ends is found again.
+void NoteNewEntityText();
 
 bool AppendEntityBlock(const char *block);
+// Cuts [start, end) out of the text; the length then counts the NUL.
+void CutEntityText(char *start, char *end);
 
 // Writes the text to path (mode) unchanged; false when the file could not be
 // opened, written or closed.

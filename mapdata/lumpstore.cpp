@@ -105,6 +105,7 @@ int32_t ReadLump(int lumpIndex, void *destination, int32_t elementSize, const ui
 static void ClearStore() {
   for (int i = 0; i < HEADER_LUMPS; i++) *g_Lumps[i].count = 0;
   g_EntityText[0] = '\0';
+  NoteNewEntityText();
   g_MapLoaded = false;
 }
 
@@ -134,6 +135,7 @@ void LoadMapFile(const char *path) {
     *g_Lumps[i].count = ReadLump(i, g_Lumps[i].data, g_LumpShapes[i].elementSize, image);
   }
   g_EntityText[g_EntityTextLength] = '\0';
+  NoteNewEntityText();
   g_engfuncs.pfnFreeFile(image);
   g_MapLoaded = true;
   g_MapRefusal[0] = '\0';
