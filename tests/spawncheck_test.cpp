@@ -39,6 +39,7 @@ TEST(SpawnCheck, APlacedSpawnPointThatCannotServeIsSaidSo) {
     {"a unit into the floor: the nudges free it", 1, {-200, 200, 29}, {}},
     {"ten units into the floor", 1, {-200, 200, 22}, {kStuck}},
     {"inside the crate", 2, {0, 0, 36}, {kStuck}},
+    {"too high under the ceiling (256) for a standing player", 1, {-200, 200, 225}, {kStuck}},
     {"40 units from a spawn point of its team", 1, {-360, -400, 31}, {TooClose("info_player_start", 0, "-400, -400, 36", 40)}},
     {"100 units from it", 1, {-300, -400, 31}, {}},
     {"40 units from one of the other team", 2, {-360, -400, 31}, {}},
