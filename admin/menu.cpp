@@ -82,8 +82,9 @@ static void SendConfirmRemoveMenu(const edict_t *e) {
 static void SendConfirmSaveMenu() {
   const char *setting = g_engfuncs.pfnCVarGetString("map_save_name");
   const char *names[2] = {setting ? setting : "", g_MapRefusal};
-  const char *format = g_MapLoaded ? g_ConfirmSaveMenu : g_ConfirmUnsavableMenu;
-  int count = g_MapLoaded ? 1 : 2;
+  bool refused = g_MapRefusal[0] != '\0';
+  const char *format = refused ? g_ConfirmUnsavableMenu : g_ConfirmSaveMenu;
+  int count = refused ? 2 : 1;
   ShownNames shown;
   FitNames(&shown, (size_t)snprintf(NULL, 0, format, "", ""), names, count);
   ShowMenuText(format, shown.text[0], shown.text[1]);
