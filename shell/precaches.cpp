@@ -45,7 +45,7 @@ void NotePrecache(PrecacheKind kind, const char *name) {
   if (slot >= 0) g_Precached[kind][slot] = hash;
 }
 
-bool WasPrecached(PrecacheKind kind, const char *name) {
+static bool WasPrecached(PrecacheKind kind, const char *name) {
   if (name == NULL) return false;
   uint64_t hash = NameHash(name);
   int slot = SlotOf(g_Precached[kind], hash);

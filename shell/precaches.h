@@ -12,7 +12,6 @@ enum PrecacheKind { PRECACHE_MODEL, PRECACHE_SOUND, PRECACHE_KINDS };
 void ForgetPrecaches();
 // A name the engine has on its list now.
 void NotePrecache(PrecacheKind kind, const char *name);
-bool WasPrecached(PrecacheKind kind, const char *name);
 
 // While held, a precache or model of a name not on the list never reaches
 // the engine. The release says whether anything was held back.
