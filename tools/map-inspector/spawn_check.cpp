@@ -69,22 +69,33 @@ double Distance(const bsp::Vec3& a, const bsp::Vec3& b) {
   return std::sqrt(sum);
 }
 
-void NoteCrowd(const std::vector<Spot>& spots, size_t i, SpotFault* fault) {
-  for (size_t j = 0; j < spots.size(); ++j) {
-    if (j == i || !SpotsCrowd(spots[i].spot.origin, spots[j].spot.origin)) continue;
-    fault->crowdBlock = spots[j].block;
-    fault->crowdOrigin = OriginOf(spots[j]);
+// The first of spots, other than self, that crowds the spot s.
+bool NoteCrowd(const std::vector<Spot>& spots, const SpawnSpot& s, const Spot* self, SpotFault* fault) {
+  for (const Spot& other : spots) {
+    if (&other == self || !SpotsCrowd(s.origin, other.spot.origin)) continue;
+    fault->crowdBlock = other.block;
+    fault->crowdOrigin = OriginOf(other);
     fault->crowdDistance = Distance(fault->origin, fault->crowdOrigin);
-    return;
+    return true;
   }
+  return false;
 }
 
-TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>* faults) {
-  const std::vector<Spot>& spots = teams.spots[TeamIndex(kind)];
-  const int count = teams.counts[TeamIndex(kind)];
+std::vector<SpawnSpot> SpotsOf(const std::vector<Spot>& spots) {
   std::vector<SpawnSpot> team;
   for (const Spot& s : spots) team.push_back(s.spot);
-  const TeamFigures figures = CheckTeamSpots(team.data(), count);
+  return team;
+}
+
+// The round start of a team meets the players of the other: a T spot within
+// reach of a CT spot is crowded too.
+TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>* faults) {
+  const Kind rival = kind == Kind::SpawnCT ? Kind::SpawnT : Kind::SpawnCT;
+  const std::vector<Spot>& spots = teams.spots[TeamIndex(kind)];
+  const std::vector<Spot>& rivals = teams.spots[TeamIndex(rival)];
+  std::vector<SpawnSpot> team = SpotsOf(spots), others = SpotsOf(rivals);
+  const TeamFigures figures = CheckTeamSpots(team.data(), teams.counts[TeamIndex(kind)], others.data(),
+                                             teams.counts[TeamIndex(rival)]);
   for (size_t i = 0; i < spots.size(); ++i) {
     const SpawnSpot& s = team[i];
     if (!s.stuck && !s.crowded && !s.atOrigin) continue;
@@ -95,7 +106,7 @@ TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>*
     fault.stuck = s.stuck;
     fault.crowded = s.crowded;
     fault.atOrigin = s.atOrigin;
-    if (s.crowded) NoteCrowd(spots, i, &fault);
+    if (s.crowded && !NoteCrowd(spots, s, &spots[i], &fault)) NoteCrowd(rivals, s, nullptr, &fault);
     faults->push_back(fault);
   }
   return figures;
