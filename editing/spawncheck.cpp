@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "admin/output.h"
+#include "admin/overlay.h"
 #include "editing/editing.h"
 #include "editing/spawnrules.h"
 #include "shell/services.h"
@@ -37,6 +38,10 @@ struct TeamSpots {
 
 static TeamSpots g_TeamSpots[TEAMS];
 static bool g_ChecksStale = true;
+// The game counts a team's spawn points once, when the map starts: points
+// placed or removed since change what the team takes only once the saved map
+// is loaded.
+static int g_PlayersAtMapStart[TEAMS];
 
 static bool SpawnChecksOn() {
   return g_engfuncs.pfnCVarGetFloat("spawnpoint_checks") != 0.0f;
@@ -105,6 +110,19 @@ static void RefreshSpawnChecks() {
 
 void MarkSpawnChecksStale() {
   g_ChecksStale = true;
+}
+
+static int CountOfClass(const char *classname) {
+  int count = 0;
+  edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
+  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname))
+    if (EntityIsLive(e)) count++;
+  return count;
+}
+
+void NoteTeamSizesAtMapStart() {
+  for (int t = 0; t < TEAMS; t++) g_PlayersAtMapStart[t] = CountOfClass(g_Teams[t].classname);
+  MarkSpawnChecksStale();
 }
 
 // The nearest spot of either team, other than e, that a player on e would
@@ -176,7 +194,11 @@ void ReportSpawnCheckTotals() {
     const TeamSpots &ts = g_TeamSpots[t];
     const TeamFigures &f = ts.figures;
     if (!ts.checked) continue;
-    if (g_Teams[t].roundStart)
+    if (g_Teams[t].roundStart && g_PlayersAtMapStart[t] != f.players)
+      ChatPrint("Spawn check: %s (%s) takes %d players now, %d once the saved map is loaded, "
+                "%d can spawn at one round start, %d stuck\n",
+                g_Teams[t].label, g_Teams[t].classname, g_PlayersAtMapStart[t], f.players, f.atOnce, f.stuck);
+    else if (g_Teams[t].roundStart)
       ChatPrint("Spawn check: %s (%s) takes %d players, %d can spawn at one round start, %d stuck\n", g_Teams[t].label,
                 g_Teams[t].classname, f.players, f.atOnce, f.stuck);
     else
@@ -194,7 +216,7 @@ static void OutlineSpot(const SpawnSpot &spot, int red, int green, int blue) {
     lo[k] = at + STANDING_HULL_MINS[k];
     hi[k] = at + STANDING_HULL_MAXS[k];
   }
-  DrawBox(mins, maxs, 10, red, green, blue);
+  QueueOverlayBox(mins, maxs, 10, red, green, blue, false);
 }
 
 void DrawSpawnCheckBoxes() {

@@ -229,8 +229,9 @@ TEST(Placement, EntityTheGameCannotCreateIsReported) {
     const char* line;
   };
   const Case cases[] = {
-    {"info_player_start", 1, "Error creating spawn point: Too much entities in game !\n"},
-    {"armoury_entity", 3, "Error creating entity !\n"},
+    // The engine gives no entity for a class the game has no code for.
+    {"info_player_start", 1, "Error creating spawn point: the game has no entity class \"info_player_start\" !\n"},
+    {"armoury_entity", 3, "Error creating entity: the game has no entity class \"armoury_entity\" !\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
