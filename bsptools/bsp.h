@@ -103,8 +103,10 @@ int PointContents(const Geometry& g, const Vec3& p);    // Contents of the point
 // The same for model `model` placed at `origin` (a brush entity): its clip
 // hull `hull` from its headnode[hull], the point hull from headnode[0]. start
 // and end are taken relative to the origin; endPos comes back in world
-// coordinates. A model the map lacks reads as solid. The model is not turned
-// by the entity's angles. Model 0 at 0 0 0 is TraceHull / HullPointContents.
+// coordinates. A model the map lacks reads as solid. Model 0 at 0 0 0 is
+// TraceHull / HullPointContents. The model is not turned by the entity's
+// "angles" (the game's doors clear theirs at spawn): any other turned brush
+// is met as it was built.
 TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
                         const Vec3& end);
 int ModelHullPointContents(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& p);
@@ -113,11 +115,11 @@ int ModelHullPointContents(const Geometry& g, int model, int hull, const Vec3& o
 struct SolidBrush { int model; Vec3 origin; };
 
 // The world and the given brushes together, as the engine clips a move: the
-// nearest hit wins (smallest fraction, the world's on a tie; its endPos and
-// planeNormal), startSolid / allSolid when any of them starts / stays in
-// solid. A brush whose bounds (its model's mins/maxs at its origin, a unit
-// wider as the engine links them) the hull's box along the line cannot touch
-// is not traced.
+// nearest hit wins (smallest fraction, the earlier on a tie, the world
+// first; its endPos and planeNormal), startSolid / allSolid when any of them
+// starts / stays in solid. A brush whose bounds (its model's mins/maxs at its
+// origin, a unit wider as the engine links them) the hull's box along the
+// line cannot touch is not traced.
 TraceHit TraceHullAmong(const Geometry& g, int hull, const Vec3& start, const Vec3& end, const SolidBrush* brushes,
                         size_t count);
 

@@ -107,7 +107,7 @@ Vec3 Offset(const Vec3& p, const Vec3& by, float sign) {
 }  // namespace
 
 // The walk runs in the model's own frame: the line is moved by -origin, its
-// stop by +origin. No rotation: an entity's "angles" are not applied.
+// stop by +origin. No rotation (see bsp.h): "angles" are not applied.
 TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
                         const Vec3& end) {
   const HullTree tree(g, model, hull);
