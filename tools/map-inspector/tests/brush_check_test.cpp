@@ -34,10 +34,13 @@ const BrushCase kBrushCases[] = {
     // Moved 600 east by its origin: from x 104 to 360.
     {"WhereAMovedWallWas", {"func_wall", 1, nullptr, "600 0 0"}, "-400 -400 36", false},
     {"WhereAMovedWallStands", {"func_wall", 1, nullptr, "600 0 0"}, "200 -400 36", true},
-    // The nudges aside free a player 2 units into it, as at a wall of the world.
+    // As at a wall of the world: the server frees a player only by a nudge 2
+    // units aside of both axes, not of one.
     {"TouchingAWall", {"func_wall", 1, nullptr, nullptr}, "-224 -400 36", false},
-    {"FreedByTheNudgeAside", {"func_wall", 1, nullptr, nullptr}, "-226 -400 36", false},
+    {"TwoUnitsIntoItsSide", {"func_wall", 1, nullptr, nullptr}, "-226 -400 36", true},
     {"JustBeyondTheNudgeAside", {"func_wall", 1, nullptr, nullptr}, "-227 -400 36", true},
+    // At its outer corner one axis is enough, and that nudge comes early.
+    {"IntoItsCorner", {"func_wall", 1, nullptr, nullptr}, "-225.5 -225.5 36", true},
     {"OnTopOfAWall", {"func_wall", 1, nullptr, nullptr}, "-400 -400 163", false},
 };
 
