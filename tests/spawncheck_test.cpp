@@ -129,6 +129,31 @@ TEST(SpawnCheck, TheListingGivesEachTeamsFiguresWhenAnythingIsWrong) {
   }
 }
 
+// The game counts a team's spawn points when the map starts: what was
+// placed or removed since serves only once the saved map is loaded.
+TEST(SpawnCheck, TheTeamLineSaysWhatTheSavedMapWillTake) {
+  const std::string ct = "info_player_start";
+  const std::string text = editing::BoxWorldspawn() + PointEntity(ct, "-400 -400 36") + PointEntity(ct, "400 -400 36") +
+                           PointEntity("info_player_deathmatch", "400 400 36");
+  harness::Session session = editing::Start(text);
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {-360, -400, 31}, {0, 0, 0});   // 40 units from the first: a team that cannot all spawn
+  editing::AddSpawnPoint(s, admin, 1);
+  s.SetView(admin, {400, -400, 31}, {0, 0, 0});
+  editing::RemoveNearest(s, admin);
+  editing::AddSpawnPoint(s, admin, 1);
+  editing::AddSpawnPoint(s, admin, 1);   // two on one spot
+  Listener heard(s, admin);
+  Press(s, admin, {2});
+  std::vector<std::string> chat = heard.Chat();
+  ASSERT_GE(chat.size(), 6u);
+  EXPECT_EQ(chat[5], "Spawn check: CT (info_player_start) takes 2 players now, 4 once the saved map is loaded, "
+                     "2 can spawn at one round start, 0 stuck\n");
+  EXPECT_EQ(chat[6], "Spawn check: T (info_player_deathmatch) takes 1 players, 1 can spawn at one round start, 0 stuck\n")
+      << "a team the edits left alone says one figure";
+}
+
 TEST(SpawnCheck, TheOverlayOutlinesStuckAndCrowdedSpawnPoints) {
   const std::string text = editing::BoxWorldspawn() + PointEntity("info_player_start", "-400 -400 36") +
                            PointEntity("info_player_start", "-380 -400 36") +
