@@ -11,6 +11,7 @@
 #include "editing/spawnfill.h"
 #include "mapdata/blockowners.h"
 #include "mapdata/cliphull.h"
+#include "mapdata/entityblocks.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/services.h"
@@ -57,8 +58,24 @@ static bool EngineHullInSolid(const float p[3], void * /*context*/) {
 
 static const char BUYZONE_CLASSNAME[] = "func_buyzone";
 
+// A zone's team as its block says it (the game reads it from there); the
+// entity's own team for one without a block.
+static int TeamOfZone(const edict_t *zone) {
+  TextBlock b;
+  const char *value;
+  size_t length;
+  if (!OwnedBlock(zone, &b)) return zone->v.team;
+  if (!BlockValue(g_EntityText, b, "team", &value, &length)) return 0;
+  char number[16];
+  size_t n = length < sizeof(number) - 1 ? length : sizeof(number) - 1;
+  memcpy(number, value, n);
+  number[n] = '\0';
+  return ReadInteger(number);
+}
+
 static bool ZoneServes(const edict_t *zone, int team) {
-  return zone->v.team == 0 || zone->v.team == team;
+  int served = TeamOfZone(zone);
+  return served == 0 || served == team;
 }
 
 // The game counts a player in a zone when the player's origin is in solid in

@@ -162,6 +162,33 @@ TEST(Undo, EachKindOfChangeComesBackByteForByte) {
   }
 }
 
+// A fill, of one team or both, is one step.
+TEST(Undo, AFillIsOneStep) {
+  harness::Session session = editing::Start("", {{"spawnpoint_checks", "0"}});
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {-200, 200, 36}, {0, 90, 0});
+  editing::AddSpawnPoint(s, admin, 2);
+  const std::string before = editing::EntityText(s, admin);
+  const size_t cts = s.FindByClass("info_player_start").size();
+  Listener filled(s, admin);
+  Press(s, admin, {7, 1});
+  ASSERT_EQ(filled.Chat().size(), 1u);
+  ASSERT_EQ(filled.Chat()[0].rfind("Spawn points added: ", 0), 0u) << filled.Chat()[0];
+  ASSERT_GT(s.FindByClass("info_player_start").size(), cts);
+  Listener heard(s, admin);
+  Undo(s, admin);
+  std::string line = filled.Chat()[0];
+  EXPECT_EQ(heard.Chat(), std::vector<std::string>{"Undone: " + line});
+  s.RunFrame(0.1f);
+  EXPECT_EQ(editing::EntityText(s, admin), before);
+  EXPECT_EQ(s.FindByClass("info_player_start").size(), cts);
+  Listener next(s, admin);
+  Undo(s, admin);
+  ASSERT_EQ(next.Chat().size(), 1u);
+  EXPECT_EQ(next.Chat()[0].rfind("Undone: Spawn point created at ", 0), 0u) << "the change before the fill";
+}
+
 // An item that came back is the game's again: its keys, its model.
 TEST(Undo, AFreedItemIsMadeAgainThroughTheGame) {
   harness::Session session = editing::Start(MiddleText(), kSettings);
