@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "simulator/state.h"
 
@@ -51,11 +52,16 @@ extern const int kStringFieldCount;
 
 // Engine function table (engine_table.cpp) and the services behind it.
 void BuildEngineTable(State& st);
-int PrecacheModel(State& st, const char* name);
-int PrecacheSound(State& st, const char* name);
+// Precache lists (engine_precache.cpp).
+int PrecacheName(State& st, PrecacheKind kind, const char* name);
+void ResetPrecacheLists(State& st);   // a new map: the world and its brush models only
+std::vector<std::string> PrecacheNames(const State& st, PrecacheKind kind);
+bool SameModelName(const State& st, const char* a, const char* b);   // case folded only when the options say so
 // The engine table's own entries, for callers that route through the host.
 int EnginePrecacheModel(char* name);
 int EnginePrecacheSound(char* name);
+unsigned short EnginePrecacheEvent(int type, const char* name);
+int EnginePrecacheGeneric(char* name);
 void EngineSetModel(void* e, const char* model);
 void SetModel(State& st, int edict, const char* model);
 int RegisterUserMessage(State& st, const char* name, int size);

@@ -13,6 +13,7 @@ void InstallMessageFunctions(void** table);
 void InstallConsoleFunctions(void** table);
 void InstallFileFunctions(void** table);
 void InstallTraceFunctions(void** table);
+void InstallPrecacheFunctions(void** table);
 
 namespace {
 
@@ -35,6 +36,7 @@ void BuildEngineTable(State& st) {
   InstallConsoleFunctions(st.engineTable);
   InstallFileFunctions(st.engineTable);
   InstallTraceFunctions(st.engineTable);
+  InstallPrecacheFunctions(st.engineTable);
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 #include "simulator/game_library.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "simulator/dispatch.h"
@@ -24,6 +25,31 @@ const char* const kWeaponModels[19] = {
     "models/w_kevlar.mdl", "models/w_assault.mdl", "models/w_smokegrenade.mdl",
 };
 const char kPickupSound[] = "items/gunpickup2.wav";
+
+namespace {
+
+// Built once: the engine may keep the game's pointers for as long as it runs.
+struct WeaponFiles {
+  std::string events[19], generic[19];
+  WeaponFiles() {
+    for (int i = 0; i < 19; ++i) {
+      std::string model = kWeaponModels[i];
+      std::string weapon = model.substr(strlen("models/w_"), model.size() - strlen("models/w_") - strlen(".mdl"));
+      events[i] = "events/" + weapon + ".sc";
+      generic[i] = "sprites/weapon_" + weapon + ".txt";
+    }
+  }
+};
+
+const WeaponFiles& Files() {
+  static const WeaponFiles files;
+  return files;
+}
+
+}  // namespace
+
+const char* WeaponEvent(int item) { return item < 0 || item > 18 ? "" : Files().events[item].c_str(); }
+const char* WeaponGeneric(int item) { return item < 0 || item > 18 ? "" : Files().generic[item].c_str(); }
 
 namespace detail {
 
@@ -62,6 +88,23 @@ int HookedPrecacheSound(State& st, const char* name) {
                                 &EnginePrecacheSound, const_cast<char*>(name));
 }
 
+unsigned short HookedPrecacheEvent(State& st, const char* name) {
+  return CallHooked<unsigned short, int, const char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheEvent),
+                                                      "pfnPrecacheEvent", -1, &EnginePrecacheEvent, 1, name);
+}
+
+int HookedPrecacheGeneric(State& st, const char* name) {
+  return CallHooked<int, char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheGeneric), "pfnPrecacheGeneric", -1,
+                                &EnginePrecacheGeneric, const_cast<char*>(name));
+}
+
+// Everything a weapon brings: world model, firing event, generic file.
+void PrecacheWeapon(State& st, int item) {
+  HookedPrecacheModel(st, kWeaponModels[item]);
+  HookedPrecacheEvent(st, WeaponEvent(item));
+  HookedPrecacheGeneric(st, WeaponGeneric(item));
+}
+
 void HookedSetModel(State& st, int index, const char* model) {
   CallHooked<void, void*, const char*>(st, EngineHook(st, hlabi::eng::pfnSetModel), "pfnSetModel", index,
                                        &EngineSetModel, EdictAt(st, index), model);
@@ -82,10 +125,9 @@ std::string LastKeyValue(const State& st, int index, const std::string& key) {
 void ArmourySpawn(State& st, int index) {
   int item = atoi(LastKeyValue(st, index, "item").c_str());
   if (item < 0 || item > 18) item = 0;
-  const char* model = kWeaponModels[item];
-  HookedPrecacheModel(st, model);
+  PrecacheWeapon(st, item);
   HookedPrecacheSound(st, kPickupSound);
-  HookedSetModel(st, index, model);
+  HookedSetModel(st, index, kWeaponModels[item]);
   unsigned char* v = VarsAt(st, index);
   StoreVec(v, hlabi::entvars::mins, Vec3{-16.0f, -16.0f, 0.0f});
   StoreVec(v, hlabi::entvars::maxs, Vec3{16.0f, 16.0f, 16.0f});
@@ -98,7 +140,7 @@ void ArmourySpawn(State& st, int index) {
 void WorldSpawn(State& st) {
   for (const char* model : kPlayerModels) HookedPrecacheModel(st, model);
   if (st.options.gamePrecachesWeapons) {
-    for (const char* model : kWeaponModels) HookedPrecacheModel(st, model);
+    for (int item = 0; item < 19; ++item) PrecacheWeapon(st, item);
     HookedPrecacheSound(st, kPickupSound);
   }
   if (!st.gameMessageIds.empty()) return;   // the game links its messages once

@@ -18,6 +18,11 @@ extern const char* const kPlayerModels[9];
 // The world model of each armoury item number, 0 to 18, and the pick-up sound.
 extern const char* const kWeaponModels[19];
 extern const char kPickupSound[];
+// The event script and the generic file that go with an item number's
+// weapon: "events/<weapon>.sc" and "sprites/weapon_<weapon>.txt", <weapon>
+// as in its world model ("ak47" for "models/w_ak47.mdl"). Out of range: "".
+const char* WeaponEvent(int item);
+const char* WeaponGeneric(int item);
 
 class GameLibrary {
  public:

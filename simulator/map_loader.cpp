@@ -146,15 +146,6 @@ void SpawnEntity(State& st, const bsp::EntityBlock& block) {
   SpawnOrFree(st, index);
 }
 
-void ResetPrecache(State& st) {
-  st.precache.clear();
-  st.precache.push_back(Precache{"", 0});
-  st.precache.push_back(Precache{"maps/" + st.mapName + ".bsp", 0});
-  for (size_t i = 1; i < st.geometry.models.size(); ++i) st.precache.push_back(Precache{"*" + std::to_string(i), 0});
-  st.soundPrecache.clear();
-  st.soundPrecache.push_back(Precache{"", 0});
-}
-
 // The host refreshes its plugin list after the game's ServerDeactivate and
 // unloads a plugin the list no longer names, before the old map's entities go.
 void UnloadPluginAtMapChange(State& st) {
@@ -193,7 +184,7 @@ void LoadMap(State& st, const std::string& name) {
   st.geometry = std::move(geometry);
   st.haveGeometry = true;
   st.mapName = name;
-  ResetPrecache(st);
+  ResetPrecacheLists(st);
   Store<int32_t>(st.globals, hlabi::globals::mapname, AllocEngineString(st, name.c_str()));
   Store<float>(st.globals, hlabi::globals::time, 1.0f);
   Store<float>(st.globals, hlabi::globals::frametime, 0.0f);

@@ -137,6 +137,9 @@ struct HookOutcome {
   bool originalRan = false;  // the game's (or engine's) own function ran
 };
 
+// The engine's precache lists.
+enum class PrecacheKind { Model, Sound, Event, Generic };
+
 struct FileLoad {
   std::string path;
   bool found = false;

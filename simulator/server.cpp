@@ -47,6 +47,7 @@ void MakeGameDirectory(State& st) {
   if (st.options.playerModels) {
     for (const char* model : kPlayerModels) WriteDummyModel(st.gameDirAbs + "/" + model);
     for (const char* model : kWeaponModels) WriteDummyModel(st.gameDirAbs + "/" + model);
+    for (int item = 0; item < 19; ++item) WriteFile(st.gameDirAbs + "/" + WeaponEvent(item), Bytes{'\n'});
   }
   char cwd[4096];
   st.savedCwd = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
@@ -384,11 +385,7 @@ const std::vector<UserMessageRecord>& Server::UserMessageRegistrations() const {
   return state_->userMessageRegistrations;
 }
 
-std::vector<std::string> Server::Precached() const {
-  std::vector<std::string> out;
-  for (size_t i = 1; i < state_->precache.size(); ++i) out.push_back(state_->precache[i].name);
-  return out;
-}
+std::vector<std::string> Server::Precached(PrecacheKind kind) const { return detail::PrecacheNames(*state_, kind); }
 
 const std::vector<std::string>& Server::PrecacheCalls() const { return state_->precacheCalls; }
 const std::vector<SetModelCall>& Server::SetModelCalls() const { return state_->setModels; }

@@ -60,10 +60,10 @@ struct ServerOptions {
   int maxEdicts = 900;
   bool playerModels = true;          // put dummy CS player and weapon models into the game directory
   bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
-  // The game library precaches every weapon's world model and the pick-up
-  // sound at world spawn, as Counter-Strike's does; when false, an armoury
-  // item precaches its own model when it spawns (a new name once the map has
-  // loaded stops the engine).
+  // The game library precaches every weapon's world model, event and generic
+  // file and the pick-up sound at world spawn, as Counter-Strike's does; when
+  // false, an armoury item precaches its own when it spawns (a new name once
+  // the map has loaded stops the engine).
   bool gamePrecachesWeapons = true;
   bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
   // 64-bit only: map the engine's string pool far (terabytes) from where the
@@ -71,6 +71,10 @@ struct ServerOptions {
   // string_t, as on a 64-bit engine that places its strings elsewhere.
   bool farStringPool = false;
   StringEscapes stringEscapes = StringEscapes::Shipped;
+  // Model names in pfnSetModel and pfnPrecacheModel compare case-sensitively,
+  // as on the engine as shipped ("models/W_AWP.mdl" is a new name); true for
+  // an engine that folds their case. Sound, event and generic names always fold.
+  bool foldModelCase = false;
 };
 
 struct ConnectResult {
@@ -232,7 +236,8 @@ class Server {
   const std::vector<LogLine>& HostLogs() const;
   std::vector<LogLine> HostLogs(const std::string& function) const;
   const std::vector<UserMessageRecord>& UserMessageRegistrations() const;
-  std::vector<std::string> Precached() const;           // this map's model precache list
+  // This map's precache list of that kind, in order (without the empty slot 0).
+  std::vector<std::string> Precached(PrecacheKind kind = PrecacheKind::Model) const;
   const std::vector<std::string>& PrecacheCalls() const;
   const std::vector<SetModelCall>& SetModelCalls() const;
   const std::vector<EngineString>& EngineStrings() const;

@@ -103,7 +103,9 @@ struct State {
   bsp::Geometry geometry;
   bool haveGeometry = false;
   std::vector<Precache> precache;        // index 0 is the empty slot, as in the engine
-  std::vector<Precache> soundPrecache;   // the same for sounds
+  std::vector<Precache> soundPrecache;   // the same for sounds, events and generic files
+  std::vector<Precache> eventPrecache;
+  std::vector<Precache> genericPrecache;
   bool gameInitDone = false;
 
   // Clients, index 1..maxClients (0 unused).

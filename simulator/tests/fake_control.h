@@ -20,6 +20,8 @@ struct Control {
   int calls[hlabi::dll::kSlots];    // hook calls per slot
   int fakeClientMres;
   int fakeClientCalls;
+  int precacheEventMres;          // the pfnPrecacheEvent hook: what it answers, how often it ran
+  int precacheEventCalls;
   char rejectReason[128];
   char ifvers[16];
   int frameAction;

@@ -48,6 +48,7 @@ fake::Control fake_control = [] {
   memset(&c, 0, sizeof c);
   for (int& m : c.mres) m = hlabi::MRES_IGNORED;
   c.fakeClientMres = hlabi::MRES_IGNORED;
+  c.precacheEventMres = hlabi::MRES_IGNORED;
   strcpy(c.ifvers, "5:13");
   c.detachResult = 1;
   return c;
@@ -129,6 +130,12 @@ void* CreateFakeClient(const char*) {
   return nullptr;
 }
 
+unsigned short PrecacheEvent(int, const char*) {
+  ++fake_control.precacheEventCalls;
+  Put<int32_t>(g_metaGlobals, hlabi::metaglobals::mres, fake_control.precacheEventMres);
+  return 0;
+}
+
 bool AllZero(void* const* table, int slots) {
   for (int i = 0; i < slots; ++i) {
     if (table[i] != nullptr) return false;
@@ -156,6 +163,7 @@ int GetEngineFunctions(void** table, int* version) {
   fake_control.engineTableWasZero = AllZero(table, hlabi::eng::kSlots);
   fake_control.engineVersionIn = *version;
   table[hlabi::eng::pfnCreateFakeClient] = reinterpret_cast<void*>(&CreateFakeClient);
+  table[hlabi::eng::pfnPrecacheEvent] = reinterpret_cast<void*>(&PrecacheEvent);
   return 1;
 }
 
