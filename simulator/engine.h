@@ -72,6 +72,7 @@ void* CreateFakeClientOwn(State& st, const char* netname);
 void BuildMutilTable(State& st);
 void BuildGameLibrary(State& st);
 void RecordGameCall(State& st, const char* function, int edict, std::vector<std::string> args = {});
+void ApplyEntvarsKey(State& st, int index, const std::string& key, const std::string& value);   // game_entvars.cpp
 
 // The plugin's loaded hooks are live.
 bool PluginActive(const State& st);

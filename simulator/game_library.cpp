@@ -175,6 +175,7 @@ void KeyValue(void* e, void* kvd) {
                    Text(static_cast<const char*>(LoadPtr(kvd, hlabi::keyvalue::szValue)))};
   RecordGameCall(st, "KeyValue", index, {r.className, r.key, r.value});
   st.keyValues[index].push_back(r);
+  if (index >= 0) ApplyEntvarsKey(st, index, r.key, r.value);
   Store<int32_t>(kvd, hlabi::keyvalue::fHandled, 1);
 }
 

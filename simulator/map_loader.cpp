@@ -46,36 +46,6 @@ void DispatchKeyValue(State& st, int index, const std::string& className, const 
   DispatchGame<void, void*, void*>(st, hlabi::dll::pfnKeyValue, index, EdictAt(st, index), kvd);
 }
 
-// The entvars fields the game fills from the common keys.
-void ApplyKey(State& st, int index, const std::string& key, const std::string& value) {
-  static const struct { const char* key; size_t offset; } kStrings[] = {
-      {"model", hlabi::entvars::model},     {"targetname", hlabi::entvars::targetname},
-      {"target", hlabi::entvars::target},   {"message", hlabi::entvars::message},
-      {"netname", hlabi::entvars::netname}, {"globalname", hlabi::entvars::globalname},
-  };
-  static const struct { const char* key; size_t offset; } kVectors[] = {
-      {"origin", hlabi::entvars::origin}, {"angles", hlabi::entvars::angles}, {"rendercolor", hlabi::entvars::rendercolor}};
-  static const struct { const char* key; size_t offset; } kInts[] = {
-      {"spawnflags", hlabi::entvars::spawnflags}, {"rendermode", hlabi::entvars::rendermode},
-      {"renderfx", hlabi::entvars::renderfx},     {"skin", hlabi::entvars::skin},
-      {"body", hlabi::entvars::body}};
-  static const struct { const char* key; size_t offset; } kFloats[] = {
-      {"renderamt", hlabi::entvars::renderamt}, {"scale", hlabi::entvars::scale}, {"health", hlabi::entvars::health}};
-  unsigned char* v = VarsAt(st, index);
-  for (const auto& f : kStrings) {
-    if (key == f.key) Store<int32_t>(v, f.offset, AllocEngineString(st, value.c_str()));
-  }
-  for (const auto& f : kVectors) {
-    if (key == f.key) StoreVec(v, f.offset, bsp::ParseVec3(value));
-  }
-  for (const auto& f : kInts) {
-    if (key == f.key) Store<int32_t>(v, f.offset, atoi(value.c_str()));
-  }
-  for (const auto& f : kFloats) {
-    if (key == f.key) Store<float>(v, f.offset, static_cast<float>(atof(value.c_str())));
-  }
-}
-
 int PrecacheIndex(const State& st, const std::string& name) {
   for (size_t i = 1; i < st.precache.size(); ++i) {
     if (st.precache[i].name == name) return static_cast<int>(i);
@@ -138,7 +108,6 @@ void SpawnEntity(State& st, const bsp::EntityBlock& block) {
   for (const auto& kv : block.pairs) {
     auto key = EngineKey(kv);
     DispatchKeyValue(st, index, cls, key.first, key.second);
-    if (key.first != "classname") ApplyKey(st, index, key.first, key.second);
   }
   std::string model = block.Get("model");
   if (!model.empty() && model[0] == '*') SetBrushBounds(st, index, model);
