@@ -14,9 +14,19 @@ namespace detail {
 // Engine constants that the layout sheet does not carry.
 constexpr int kSolidNot = 0;
 constexpr int kSolidTrigger = 1;
+constexpr int kSolidSlideBox = 3;
 constexpr int kSolidBsp = 4;
+constexpr int kMoveTypeNone = 0;
+constexpr int kMoveTypeWalk = 3;
 constexpr int kMoveTypeToss = 6;
 constexpr int kMoveTypePush = 7;
+constexpr int kMoveTypeNoclip = 8;
+constexpr int kFlOnGround = 1 << 9;
+constexpr int kDamageNo = 0;
+constexpr int kDamageAim = 2;
+constexpr int kDeadNo = 0;
+constexpr int kDeadDead = 2;
+constexpr int kEfNoInterp = 32;
 constexpr int kMaxUserMessageData = 192;
 constexpr int kFirstUserMessage = 64;
 constexpr int kMaxPath = 260;
@@ -67,6 +77,37 @@ void SetModel(State& st, int edict, const char* model);
 int RegisterUserMessage(State& st, const char* name, int size);
 const UserMessage* FindUserMessage(const State& st, int id);
 void* CreateFakeClientOwn(State& st, const char* netname);
+// The next entity after `from` whose box reaches within radius of org; 0 when none.
+int FindEntityInSphere(const State& st, int from, const Vec3& org, float radius);
+
+// Traces (engine_trace.cpp): what the engine's own moves and pfnTraceHull meet.
+struct EngineTrace {
+  bsp::TraceHit hit;
+  int entity = -1;   // what was hit: 0 the world, -1 nothing
+};
+EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int skip);
+// An entity's box (its mins/maxs about start) moved to end.
+EngineTrace TraceBox(const State& st, const Vec3& mins, const Vec3& maxs, const Vec3& start, const Vec3& end, int skip);
+
+// Physics (engine_physics.cpp).
+void RunPhysics(State& st);                // one frame of the engine's own movement
+int DropToFloor(State& st, int index);     // pfnDropToFloor: 1 landed, 0 nothing below, -1 in solid
+
+// The game's class table and spawns (game_spawns.cpp).
+GameRef RefTo(const State& st, int index);
+void ClearGameTable(State& st);                 // a new level: no entity known, no spot used
+void AddToClassTable(State& st, int index);
+std::vector<int> SearchClassTable(const State& st, const char* classname);   // the game's search, in entity order
+void CountTeamCapacity(State& st);
+void ResetPlayer(State& st, int client);
+void StartAsSpectator(State& st, int client);
+bool JoinTeam(State& st, int client, int team);
+bool RespawnPlayer(State& st, int client);
+void RestartRound(State& st);
+
+// The game's player movement (player_move.cpp).
+void RunPlayerMoves(State& st);
+bool PlayerInSolid(const State& st, int client);
 
 // Host utility table (mutil.cpp) and game library (game_library.cpp).
 void BuildMutilTable(State& st);

@@ -51,6 +51,27 @@ void SetModel(State& st, int edict, const char* model) {
   LinkEdict(st, edict);
 }
 
+// Distance from the centre to the entity's absmin/absmax box (0 inside it);
+// free entities, entities without a class and client slots nobody holds are
+// passed over.
+int FindEntityInSphere(const State& st, int from, const Vec3& org, float radius) {
+  float r2 = radius * radius;
+  for (int i = from + 1; i < st.numEdicts; ++i) {
+    if (!EdictInUse(st, i)) continue;
+    const unsigned char* v = VarsAt(st, i);
+    if (Load<int32_t>(v, hlabi::entvars::classname) == 0) continue;
+    if (i <= st.options.maxClients && !st.clients[static_cast<size_t>(i)].connected) continue;
+    Vec3 absmin = LoadVec(v, hlabi::entvars::absmin), absmax = LoadVec(v, hlabi::entvars::absmax);
+    float d2 = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      float d = org[k] < absmin[k] ? absmin[k] - org[k] : org[k] > absmax[k] ? org[k] - absmax[k] : 0.0f;
+      d2 += d * d;
+    }
+    if (d2 <= r2) return i;
+  }
+  return 0;
+}
+
 void* CreateFakeClientOwn(State& st, const char* netname) {
   for (int i = 1; i <= st.options.maxClients; ++i) {
     if (st.clients[static_cast<size_t>(i)].connected) continue;
@@ -113,27 +134,11 @@ void* EngineFindEntityByString(void* start, const char* field, const char* value
   return nullptr;
 }
 
-// Distance from the centre to the entity's absmin/absmax box (0 inside it);
-// free entities, entities without a class and client slots nobody holds are
-// passed over.
 void* EngineFindEntityInSphere(void* start, const float* org, float radius) {
   State& st = Current();
   int from = start == nullptr ? 0 : RequireEdict(st, start, "FindEntityInSphere");
-  float r2 = radius * radius;
-  for (int i = from + 1; i < st.numEdicts; ++i) {
-    if (!EdictInUse(st, i)) continue;
-    const unsigned char* v = VarsAt(st, i);
-    if (Load<int32_t>(v, hlabi::entvars::classname) == 0) continue;
-    if (i <= st.options.maxClients && !st.clients[static_cast<size_t>(i)].connected) continue;
-    Vec3 absmin = LoadVec(v, hlabi::entvars::absmin), absmax = LoadVec(v, hlabi::entvars::absmax);
-    float d2 = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-      float d = org[k] < absmin[k] ? absmin[k] - org[k] : org[k] > absmax[k] ? org[k] - absmax[k] : 0.0f;
-      d2 += d * d;
-    }
-    if (d2 <= r2) return EdictAt(st, i);
-  }
-  return nullptr;
+  int found = FindEntityInSphere(st, from, Vec3{org[0], org[1], org[2]}, radius);
+  return found == 0 ? nullptr : EdictAt(st, found);
 }
 
 void EngineMakeVectors(const float* angles) {

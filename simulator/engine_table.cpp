@@ -14,6 +14,7 @@ void InstallConsoleFunctions(void** table);
 void InstallFileFunctions(void** table);
 void InstallTraceFunctions(void** table);
 void InstallPrecacheFunctions(void** table);
+void InstallPhysicsFunctions(void** table);
 
 namespace {
 
@@ -37,6 +38,7 @@ void BuildEngineTable(State& st) {
   InstallFileFunctions(st.engineTable);
   InstallTraceFunctions(st.engineTable);
   InstallPrecacheFunctions(st.engineTable);
+  InstallPhysicsFunctions(st.engineTable);
 }
 
 }  // namespace detail

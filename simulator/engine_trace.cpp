@@ -1,5 +1,7 @@
-// pfnTraceLine: the point hull of the loaded map's world model, unless the
-// test queued fixed results, which win while any is left.
+// The engine's traces: pfnTraceLine through the point hull of the loaded
+// map's world model, unless the test queued fixed results, which win while
+// any is left; pfnTraceHull through any hull; boxes of entities through the
+// hull their size picks.
 #include <cstring>
 
 #include "simulator/engine.h"
@@ -70,18 +72,13 @@ void EngineTraceHull(const float* v1, const float* v2, int noMonsters, int hull,
   TraceCall t;
   t.start = c.start;
   t.end = c.end;
-  bool hitWorld = false;
-  if (st.haveGeometry) {
-    bsp::TraceHit hit = bsp::TraceHull(st.geometry, hull, c.start, c.end);
-    t.fraction = hit.fraction;
-    t.endPos = hit.endPos;
-    t.planeNormal = hit.planeNormal;
-    c.startSolid = hit.startSolid;
-    c.allSolid = hit.allSolid;
-    hitWorld = hit.fraction < 1.0f || hit.startSolid;
-  } else {
-    t.endPos = t.end;
-  }
+  EngineTrace through = TraceHullThroughSolids(st, hull, c.start, c.end, c.skip);
+  t.fraction = through.hit.fraction;
+  t.endPos = through.hit.endPos;
+  t.planeNormal = through.hit.planeNormal;
+  c.startSolid = through.hit.startSolid;
+  c.allSolid = through.hit.allSolid;
+  bool hitWorld = through.entity == 0;
   c.fraction = t.fraction;
   // A long session traces millions of times: the first calls are kept, all are counted.
   if (st.hullTraces.size() < kKeptHullTraces) st.hullTraces.push_back(c);
@@ -90,6 +87,41 @@ void EngineTraceHull(const float* v1, const float* v2, int noMonsters, int hull,
 }
 
 }  // namespace
+
+EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int /*skip*/) {
+  EngineTrace t;
+  if (!st.haveGeometry) {
+    t.hit.endPos = end;
+    return t;
+  }
+  t.hit = bsp::TraceHull(st.geometry, hull, start, end);
+  if (t.hit.fraction < 1.0f || t.hit.startSolid) t.entity = 0;
+  return t;
+}
+
+// As the engine picks a hull for a box: the point hull for a thin one, else
+// the player hull its width and height fit, with the box's bottom corner at
+// the hull's.
+EngineTrace TraceBox(const State& st, const Vec3& mins, const Vec3& maxs, const Vec3& start, const Vec3& end,
+                     int skip) {
+  static const Vec3 kHullMins[bsp::kHullCount] = {{0, 0, 0}, {-16, -16, -36}, {-32, -32, -32}, {-16, -16, -18}};
+  float width = maxs[0] - mins[0], height = maxs[2] - mins[2];
+  int hull = width <= 8.0f ? bsp::kPointHull
+             : width <= 36.0f ? (height <= 36.0f ? bsp::kCrouchingHull : bsp::kStandingHull)
+                              : bsp::kLargeHull;
+  Vec3 offset{0, 0, 0};
+  if (hull != bsp::kPointHull) {
+    for (int k = 0; k < 3; ++k) offset[k] = kHullMins[hull][k] - mins[k];
+  }
+  Vec3 from, to;
+  for (int k = 0; k < 3; ++k) {
+    from[k] = start[k] - offset[k];
+    to[k] = end[k] - offset[k];
+  }
+  EngineTrace t = TraceHullThroughSolids(st, hull, from, to, skip);
+  for (int k = 0; k < 3; ++k) t.hit.endPos[k] += offset[k];
+  return t;
+}
 
 void InstallTraceFunctions(void** table) {
   table[hlabi::eng::pfnTraceLine] = reinterpret_cast<void*>(&EngineTraceLine);

@@ -138,6 +138,7 @@ void ArmourySpawn(State& st, int index) {
 }
 
 void WorldSpawn(State& st) {
+  ClearGameTable(st);
   for (const char* model : kPlayerModels) HookedPrecacheModel(st, model);
   if (st.options.gamePrecachesWeapons) {
     for (int item = 0; item < 19; ++item) PrecacheWeapon(st, item);
@@ -163,6 +164,8 @@ int Spawn(void* e) {
   RecordGameCall(st, "Spawn", index, {cls});
   if (cls == "worldspawn") WorldSpawn(st);
   if (cls == "armoury_entity") ArmourySpawn(st, index);
+  // What the level's own spawns see is what the game finds by class later.
+  if (st.loading && index >= 0) AddToClassTable(st, index);
   return 0;
 }
 
@@ -189,13 +192,19 @@ int ClientConnect(void* e, const char* name, const char* address, char* /*reject
 void ClientDisconnect(void* e) {
   State& st = Current();
   InGame scope(st);
-  RecordGameCall(st, "ClientDisconnect", IndexOf(st, e));
+  int index = IndexOf(st, e);
+  RecordGameCall(st, "ClientDisconnect", index);
+  if (index >= 1 && index <= st.options.maxClients) ResetPlayer(st, index);
 }
 
 void ClientPutInServer(void* e) {
   State& st = Current();
   InGame scope(st);
-  RecordGameCall(st, "ClientPutInServer", IndexOf(st, e));
+  int index = IndexOf(st, e);
+  RecordGameCall(st, "ClientPutInServer", index);
+  if (index < 1 || index > st.options.maxClients) return;
+  ResetPlayer(st, index);
+  if (st.options.spectatorStart) StartAsSpectator(st, index);
 }
 
 void ClientCommand(void* e) {
@@ -208,6 +217,7 @@ void ServerActivate(void* edicts, int count, int maxClients) {
   State& st = Current();
   InGame scope(st);
   RecordGameCall(st, "ServerActivate", IndexOf(st, edicts), {std::to_string(count), std::to_string(maxClients)});
+  CountTeamCapacity(st);
 }
 
 void ServerDeactivate() {
@@ -308,6 +318,10 @@ int GameLibrary::PrecacheModel(const std::string& name) {
   // The game's names live as long as the game: the list may keep this one.
   state_->gameTexts.push_back(name);
   return detail::HookedPrecacheModel(*state_, state_->gameTexts.back().c_str());
+}
+
+std::vector<int> GameLibrary::FindByClass(const std::string& classname) const {
+  return detail::SearchClassTable(*state_, classname.c_str());
 }
 
 int GameLibrary::MessageId(const std::string& name) const {

@@ -46,6 +46,14 @@ class GameLibrary {
   // stops the engine.
   int PrecacheModel(const std::string& name);
 
+  // The game's own search by class: through the table it fills with every
+  // entity it spawns while the level loads and every entity it creates
+  // itself (not those a plugin makes with pfnCreateNamedEntity, even once
+  // spawned by the game), each filed under the class it had then; in entity
+  // order, passing over freed entries and entries whose classname no longer
+  // reads that class (a renamed entity is found under neither name).
+  std::vector<int> FindByClass(const std::string& classname) const;
+
   // User message ids the game got from the engine ("SayText", ...); 0 if none.
   int MessageId(const std::string& name) const;
 

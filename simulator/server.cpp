@@ -65,6 +65,7 @@ void MakeEngineMemory(State& st) {
   Store<int32_t>(st.globals, hlabi::globals::maxEntities, st.options.maxEdicts);
   StorePtr(st.globals, hlabi::globals::pStringBase, st.stringBase);
   st.clients.assign(static_cast<size_t>(st.options.maxClients) + 1, ClientInfo());
+  st.players.assign(static_cast<size_t>(st.options.maxClients) + 1, GamePlayer());
   st.cvars["developer"] = Cvar{"developer", "0", 0, nullptr};
   BuildEngineTable(st);
   BuildMutilTable(st);
@@ -269,6 +270,25 @@ void Server::SetHealth(int edict, float health) {
   Store<float>(VarsChecked(*state_, edict), hlabi::entvars::health, health);
 }
 
+bool Server::JoinTeam(int client, int team) { return detail::JoinTeam(*state_, client, team); }
+bool Server::RespawnPlayer(int client) { return detail::RespawnPlayer(*state_, client); }
+
+int Server::Team(int client) const {
+  if (client < 1 || client > state_->options.maxClients) return 0;
+  return state_->players[static_cast<size_t>(client)].team;
+}
+
+int Server::TeamCapacity(int team) const {
+  return team == kTeamTerrorists || team == kTeamCounterTerrorists ? state_->teamCapacity[team] : 0;
+}
+
+void Server::RestartRound() { detail::RestartRound(*state_); }
+
+bool Server::PlayerCanMove(int client) const {
+  VarsChecked(*state_, client);
+  return !detail::PlayerInSolid(*state_, client);
+}
+
 void Server::RunFrame(float dt) { detail::RunFrame(*state_, dt); }
 void Server::SetTime(float time) { Store<float>(state_->globals, hlabi::globals::time, time); }
 float Server::Time() const { return Load<float>(state_->globals, hlabi::globals::time); }
@@ -290,6 +310,7 @@ int Server::CreateEntity(const std::string& classname, const Vec3& origin) {
   Store<int32_t>(v, hlabi::entvars::classname, detail::AllocEngineString(*state_, classname.c_str()));
   StoreVec(v, hlabi::entvars::origin, origin);
   detail::LinkEdict(*state_, index);
+  detail::AddToClassTable(*state_, index);
   return index;
 }
 

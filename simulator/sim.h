@@ -71,11 +71,22 @@ struct ServerOptions {
   // string_t, as on a 64-bit engine that places its strings elsewhere.
   bool farStringPool = false;
   StringEscapes stringEscapes = StringEscapes::Shipped;
+  // A client put in the server starts as Counter-Strike starts it before it
+  // chooses a team: spawned once at the first terrorist spot (which becomes
+  // the counter-terrorists' last spot), then invisible (EF_NODRAW), not
+  // solid and out of harm's way until JoinTeam. When false a client stays
+  // as connected: where the test puts it, visible, in no team.
+  bool spectatorStart = false;
   // Model names in pfnSetModel and pfnPrecacheModel compare case-sensitively,
   // as on the engine as shipped ("models/W_AWP.mdl" is a new name); true for
   // an engine that folds their case. Sound, event and generic names always fold.
   bool foldModelCase = false;
 };
+
+// Counter-Strike's teams, as Server::JoinTeam takes them.
+constexpr int kTeamTerrorists = 1;
+constexpr int kTeamCounterTerrorists = 2;
+constexpr int kTeamVip = 3;   // a counter-terrorist who spawns at the VIP's spot
 
 struct ConnectResult {
   bool admitted = false;
@@ -89,6 +100,7 @@ struct ClientInfo {
   bool fake = false;
   std::string name;
   std::string address;
+  bool signingOn = false;   // connected, not yet put in the server
 };
 
 class Server {
@@ -183,8 +195,40 @@ class Server {
   void SetEffects(int edict, int effects);
   void SetHealth(int edict, float health);
 
+  // --- Counter-Strike's players ----------------------------------------
+  // The game's class table (see GameLibrary::FindByClass) gives the spots:
+  // terrorists at info_player_deathmatch, counter-terrorists at
+  // info_player_start, the VIP at the first info_vip_start (else as a
+  // counter-terrorist). A spawn takes, from the spot after the team's last
+  // one, in entity order and cyclically, the first with no player within 64
+  // units and not at 0 0 0; when none is, the first found, after killing
+  // every player within 64 units of it. The player stands a unit above it,
+  // facing its way, alive, visible and solid. The spot becomes the
+  // terrorists' last spot for a terrorist, else the counter-terrorists'; the
+  // game keeps a raw pointer to it, so a search that starts after a spot
+  // freed since stops the server ("IndexOfEdict: bad entity").
+  // JoinTeam puts the client in that team and spawns it; false (and no
+  // spawn) when the team has as many players as TeamCapacity.
+  bool JoinTeam(int client, int team);
+  bool RespawnPlayer(int client);          // false when the client is in no team
+  int Team(int client) const;              // 0 when in none; the VIP is a counter-terrorist
+  // Spawn points of the team, counted once when the level started.
+  int TeamCapacity(int team) const;
+  // The game's own restart (after a round ends): every armoury item in its
+  // class table drops to the floor, then every player in a team spawns
+  // again. Items a plugin created are not in the table.
+  void RestartRound();
+  // The player's standing hull is clear of solid. A spawned player in solid
+  // tries one entry of the game's 54-entry stuck table per frame, in order,
+  // and is moved to the first free one only when it is entry 27 or later;
+  // else it stays stuck for good.
+  bool PlayerCanMove(int client) const;
+
   // --- frames and time -------------------------------------------------
-  // time += dt, StartFrame, queued server commands, then FL_KILLME entities are freed.
+  // time += dt, the players' moves (the stuck rule), StartFrame, the
+  // engine's physics (a tossed entity not resting falls to what is below it
+  // and rests there: FL_ONGROUND), queued server commands, then FL_KILLME
+  // entities are freed.
   void RunFrame(float dt);
   void SetTime(float time);
   float Time() const;
@@ -196,7 +240,8 @@ class Server {
   // engine's own freeing), or marked FL_KILLME and freed after the frame.
   void FreeEntity(int index);
   void KillEntity(int index);
-  // A new entity the game makes (its edict from the engine's free slots).
+  // A new entity the game makes (its edict from the engine's free slots); it
+  // goes into the game's class table.
   int CreateEntity(const std::string& classname, const Vec3& origin);
   Entity Ent(int index) const;
   Entity World() const { return Ent(0); }

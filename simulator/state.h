@@ -68,6 +68,27 @@ struct Cvar {
   const void* record = nullptr;   // caller's cvar_t; nullptr for engine cvars
 };
 
+// An entity as the game holds it: its slot and the serial number the slot
+// had then. A later free gives the slot a new serial.
+struct GameRef {
+  int index = -1;   // -1: null
+  int serial = 0;
+  bool Null() const { return index < 0; }
+};
+
+// An entity in the game's class table, filed under the class it had then.
+struct TableEntry {
+  GameRef ref;
+  std::string filedAs;
+};
+
+// What the game keeps of a player, per client slot.
+struct GamePlayer {
+  int team = 0;         // 0 none, 1 terrorists, 2 counter-terrorists (the VIP too)
+  bool vip = false;
+  int stuckNext = 0;    // the next entry of the stuck table the player movement tries
+};
+
 struct State {
   ServerOptions options;
   // Metamod's plugin list no longer names the plugin: the host unloads it at
@@ -156,6 +177,10 @@ struct State {
   std::map<std::string, int> gameMessageIds;
   int inGame = 0;   // >0 while the game library's code runs
   std::deque<std::string> gameTexts;   // names the game handed the engine; they never move
+  std::vector<TableEntry> classTable;  // what the game finds entities by class in
+  GameRef lastSpawn[3];                // the spot used last: [0] by anyone, [1] terrorists, [2] counter-terrorists
+  int teamCapacity[3] = {};            // spawn points per team, counted when the level starts
+  std::vector<GamePlayer> players;     // per client slot
 
   PluginState plugin;
 };
