@@ -130,6 +130,8 @@ void LoadMap(State& st, const std::string& name);
 ConnectResult ConnectSlot(State& st, int index, const std::string& name, const std::string& address);
 ConnectResult Connect(State& st, const std::string& name, const std::string& address);
 void ReconnectClients(State& st);
+void PutInServer(State& st, int index);   // the end of sign-on
+void AdvanceSignOn(State& st);
 void DropFakeClients(State& st);
 void Disconnect(State& st, int index);
 void DropWithoutDisconnect(State& st, int index);

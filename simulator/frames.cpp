@@ -1,4 +1,5 @@
-// One server frame: time advances, the players' moves, StartFrame, the
+// One server frame: time advances, clients signing on move on, the
+// players' moves, StartFrame, the
 // engine's physics, the queued server commands, then entities flagged
 // FL_KILLME are freed.
 #include "simulator/dispatch.h"
@@ -67,6 +68,7 @@ void RunFrame(State& st, float dt) {
   float time = Load<float>(st.globals, hlabi::globals::time) + dt;
   Store<float>(st.globals, hlabi::globals::time, time);
   Store<float>(st.globals, hlabi::globals::frametime, dt);
+  AdvanceSignOn(st);
   RunPlayerMoves(st);
   DispatchGame<void>(st, hlabi::dll::pfnStartFrame, -1);
   RunPhysics(st);

@@ -32,7 +32,12 @@ std::vector<NetMessage> MessageLog::NotTo(int recipient) const {
   return out;
 }
 
-void MessageLog::Clear() { state_->messages.clear(); }
+const std::vector<NetMessage>& MessageLog::Dropped() const { return state_->droppedMessages; }
+
+void MessageLog::Clear() {
+  state_->messages.clear();
+  state_->droppedMessages.clear();
+}
 
 std::vector<ShownMenu> JoinMenus(const std::vector<NetMessage>& messages) {
   std::vector<ShownMenu> out;

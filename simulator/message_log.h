@@ -16,6 +16,9 @@ class MessageLog {
   explicit MessageLog(detail::State* state) : state_(state) {}
 
   const std::vector<NetMessage>& All() const;
+  // MSG_ONE_UNRELIABLE messages to a client still signing on: the engine
+  // drops them (they are not in All()).
+  const std::vector<NetMessage>& Dropped() const;
   // User messages of that name; recipient -1 matches any.
   std::vector<NetMessage> UserMessages(const std::string& name, int recipient = -1) const;
   // SVC_TEMPENTITY messages whose first byte is teType (-1: any).

@@ -33,6 +33,7 @@ struct NetMessage {
   Vec3 origin{};
   std::vector<MessageField> fields;
   int bytes = 0;           // the size the engine counts against its limits
+  float time = 0.0f;       // server time when it was sent
 
   // Field access for tests; an index past the last field is a fatal error naming the message.
   size_t Count() const { return fields.size(); }

@@ -66,6 +66,8 @@ void MakeEngineMemory(State& st) {
   StorePtr(st.globals, hlabi::globals::pStringBase, st.stringBase);
   st.clients.assign(static_cast<size_t>(st.options.maxClients) + 1, ClientInfo());
   st.players.assign(static_cast<size_t>(st.options.maxClients) + 1, GamePlayer());
+  st.signOnLeft.assign(static_cast<size_t>(st.options.maxClients) + 1, 0);
+  st.signOnFrames = st.options.signOnFrames;
   st.cvars["developer"] = Cvar{"developer", "0", 0, nullptr};
   BuildEngineTable(st);
   BuildMutilTable(st);
@@ -231,6 +233,13 @@ ClientInfo Server::Client(int client) const {
 }
 
 int Server::MaxClients() const { return state_->options.maxClients; }
+
+void Server::SetSignOnFrames(int frames) { state_->signOnFrames = frames; }
+
+void Server::FinishSignOn(int client) {
+  if (!Client(client).signingOn) Fatal("FinishSignOn: client %d is not signing on", client);
+  detail::PutInServer(*state_, client);
+}
 
 namespace {
 

@@ -71,6 +71,11 @@ struct ServerOptions {
   // string_t, as on a 64-bit engine that places its strings elsewhere.
   bool farStringPool = false;
   StringEscapes stringEscapes = StringEscapes::Shipped;
+  // Frames a connection signs on between ClientConnect and
+  // ClientPutInServer (at the start of the frame that ends it); 0 puts it in
+  // the server at once, -1 keeps it signing on until FinishSignOn. The map
+  // change's reconnection signs on the same way.
+  int signOnFrames = 0;
   // A client put in the server starts as Counter-Strike starts it before it
   // chooses a team: spawned once at the first terrorist spot (which becomes
   // the counter-terrorists' last spot), then invisible (EF_NODRAW), not
@@ -185,6 +190,12 @@ class Server {
   bool ClientCommand(int client, const std::vector<std::string>& words);
   ClientInfo Client(int client) const;
   int MaxClients() const;
+  // Sign-on of the connections from now on (see ServerOptions::signOnFrames).
+  // An unreliable message to a client signing on is dropped (see
+  // MessageLog::Dropped); a disconnect while signing on reaches no
+  // ClientDisconnect.
+  void SetSignOnFrames(int frames);
+  void FinishSignOn(int client);   // ClientPutInServer now
 
   // Setters for a client (or any entity) the test drives.
   void SetView(int edict, const Vec3& origin, const Vec3& angles);  // origin, angles and v_angle

@@ -131,6 +131,8 @@ struct State {
 
   // Clients, index 1..maxClients (0 unused).
   std::vector<ClientInfo> clients;
+  int signOnFrames = 0;             // how long a connection signs on: frames, or -1 until FinishSignOn
+  std::vector<int> signOnLeft;      // per client slot
 
   // Command in progress.
   bool inCommand = false;
@@ -150,6 +152,7 @@ struct State {
 
   // Records.
   std::vector<NetMessage> messages;
+  std::vector<NetMessage> droppedMessages;   // unreliable ones to clients still signing on
   std::vector<std::string> serverPrints;
   std::vector<ClientCommandRecord> clientCommands;
   std::vector<std::string> serverCommands;
