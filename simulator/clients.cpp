@@ -5,6 +5,7 @@
 #include "simulator/dispatch.h"
 #include "simulator/engine.h"
 #include "simulator/fatal.h"
+#include "simulator/host_error.h"
 #include "simulator/raw.h"
 
 namespace sim {
@@ -134,6 +135,8 @@ int CreateBot(State& st, const std::string& name) {
   return index;
 }
 
+// The client command is the outermost entry a Host_Error jumps back to: a
+// command that ended in one ran no game handler to its end.
 bool RunClientCommand(State& st, int index, const std::vector<std::string>& words) {
   if (index < 1 || index > st.options.maxClients || !st.clients[static_cast<size_t>(index)].connected) {
     Fatal("ClientCommand: client %d is not connected", index);
@@ -142,11 +145,17 @@ bool RunClientCommand(State& st, int index, const std::vector<std::string>& word
   st.args.clear();
   for (size_t i = 1; i < words.size(); ++i) st.args += (i > 1 ? " " : "") + words[i];
   st.inCommand = true;
-  DispatchGame<void, void*>(st, hlabi::dll::pfnClientCommand, index, EdictAt(st, index));
+  bool finished = RunGuarded(
+      st,
+      [](State& s, void* client) {
+        int c = *static_cast<int*>(client);
+        DispatchGame<void, void*>(s, hlabi::dll::pfnClientCommand, c, EdictAt(s, c));
+      },
+      &index);
   st.inCommand = false;
   st.argv.clear();
   st.args.clear();
-  return st.hookOutcomes.back().originalRan;
+  return finished && st.hookOutcomes.back().originalRan;
 }
 
 }  // namespace detail

@@ -127,6 +127,7 @@ Cvar* FindCvar(State& st, const std::string& name);
 
 // Loading maps (map_loader.cpp) and the client slots (clients.cpp).
 void LoadMap(State& st, const std::string& name);
+void ShutdownServer(State& st);   // Host_Error's end of the running map
 ConnectResult ConnectSlot(State& st, int index, const std::string& name, const std::string& address);
 ConnectResult Connect(State& st, const std::string& name, const std::string& address);
 void ReconnectClients(State& st);

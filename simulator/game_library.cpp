@@ -7,6 +7,7 @@
 
 #include "simulator/dispatch.h"
 #include "simulator/engine.h"
+#include "simulator/host_error.h"
 #include "simulator/raw.h"
 
 namespace sim {
@@ -156,10 +157,22 @@ void GameInit() {
   RecordGameCall(st, "GameInit", -1);
 }
 
+// A spawn that ends in a Host_Error: nothing of the game's with a destructor
+// may be alive here, the jump passes over it.
+void FailSpawn(State& st, int index) {
+  st.failNextSpawn = false;
+  RecordGameCall(st, "Spawn", index, {"armoury_entity"});
+  HostError(st, st.failReason.c_str());
+}
+
 int Spawn(void* e) {
   State& st = Current();
   InGame scope(st);
   int index = IndexOf(st, e);
+  if (st.failNextSpawn && index > 0 && strcmp(ResolveString(st, Load<int32_t>(VarsAt(st, index), hlabi::entvars::classname)),
+                                              "armoury_entity") == 0) {
+    FailSpawn(st, index);
+  }
   std::string cls = Classname(st, index);
   RecordGameCall(st, "Spawn", index, {cls});
   if (cls == "worldspawn") WorldSpawn(st);
@@ -318,6 +331,11 @@ int GameLibrary::PrecacheModel(const std::string& name) {
   // The game's names live as long as the game: the list may keep this one.
   state_->gameTexts.push_back(name);
   return detail::HookedPrecacheModel(*state_, state_->gameTexts.back().c_str());
+}
+
+void GameLibrary::FailNextSpawn(const std::string& reason) {
+  state_->failNextSpawn = true;
+  state_->failReason = reason;
 }
 
 std::vector<int> GameLibrary::FindByClass(const std::string& classname) const {

@@ -54,6 +54,14 @@ class GameLibrary {
   // reads that class (a renamed entity is found under neither name).
   std::vector<int> FindByClass(const std::string& classname) const;
 
+  // The game's next armoury spawn ends in a Host_Error with that reason (on
+  // a listen server it never returns to its caller): the engine notes
+  // "Host_Error: <reason>", shuts the server down (ServerDeactivate, every
+  // client dropped, every entity gone) and jumps back to the client command
+  // the test is running, which returns false. A new map may be loaded
+  // afterwards. With no client command running the error is fatal.
+  void FailNextSpawn(const std::string& reason = "armoury_entity: the game's spawn failed");
+
   // User message ids the game got from the engine ("SayText", ...); 0 if none.
   int MessageId(const std::string& name) const;
 

@@ -125,18 +125,35 @@ void UnloadPluginAtMapChange(State& st) {
   if (st.unloadAtMapChangeResult == 1) host.Close();
 }
 
-void EndRunningMap(State& st) {
-  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
-  UnloadPluginAtMapChange(st);
-  DropFakeClients(st);
+void FreeMapEntities(State& st) {
   FreeEdict(st, 0);
   for (int i = st.options.maxClients + 1; i < st.maxEdicts; ++i) {
     if (EdictInUse(st, i)) FreeEdict(st, i);
   }
   st.mapRunning = false;
+  st.loading = false;
+}
+
+void EndRunningMap(State& st) {
+  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
+  UnloadPluginAtMapChange(st);
+  DropFakeClients(st);
+  FreeMapEntities(st);
 }
 
 }  // namespace
+
+// The server stops as Host_Error stops it: the game's ServerDeactivate, every
+// client dropped (disconnected from the game when it got in), every entity
+// gone. A new map may be loaded afterwards.
+void ShutdownServer(State& st) {
+  if (!st.mapRunning) return;
+  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
+  for (int i = 1; i <= st.options.maxClients; ++i) {
+    if (st.clients[static_cast<size_t>(i)].connected) Disconnect(st, i);
+  }
+  FreeMapEntities(st);
+}
 
 void LoadMap(State& st, const std::string& name) {
   std::string path = st.gameDirAbs + "/maps/" + name + ".bsp";

@@ -134,6 +134,9 @@ struct State {
   int signOnFrames = 0;             // how long a connection signs on: frames, or -1 until FinishSignOn
   std::vector<int> signOnLeft;      // per client slot
 
+  // Where a Host_Error jumps to (a jmp_buf), nullptr when no entry catches it.
+  void* abortTarget = nullptr;
+
   // Command in progress.
   bool inCommand = false;
   std::vector<std::string> argv;
@@ -184,6 +187,8 @@ struct State {
   GameRef lastSpawn[3];                // the spot used last: [0] by anyone, [1] terrorists, [2] counter-terrorists
   int teamCapacity[3] = {};            // spawn points per team, counted when the level starts
   std::vector<GamePlayer> players;     // per client slot
+  bool failNextSpawn = false;          // the next armoury spawn ends in a Host_Error
+  std::string failReason;
 
   PluginState plugin;
 };
