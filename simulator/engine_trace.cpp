@@ -86,6 +86,13 @@ void EngineTraceHull(const float* v1, const float* v2, int noMonsters, int hull,
   FillResult(st, out, t, c.startSolid, c.allSolid, hitWorld);
 }
 
+// The world's point hull only: brush entities are not looked at.
+int EnginePointContents(const float* p) {
+  State& st = Current();
+  if (!st.haveGeometry) return bsp::kContentsEmpty;
+  return bsp::PointContents(st.geometry, Vec3{p[0], p[1], p[2]});
+}
+
 }  // namespace
 
 EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int /*skip*/) {
@@ -126,6 +133,7 @@ EngineTrace TraceBox(const State& st, const Vec3& mins, const Vec3& maxs, const 
 void InstallTraceFunctions(void** table) {
   table[hlabi::eng::pfnTraceLine] = reinterpret_cast<void*>(&EngineTraceLine);
   table[hlabi::eng::pfnTraceHull] = reinterpret_cast<void*>(&EngineTraceHull);
+  table[hlabi::eng::pfnPointContents] = reinterpret_cast<void*>(&EnginePointContents);
 }
 
 }  // namespace detail
