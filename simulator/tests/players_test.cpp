@@ -9,22 +9,7 @@ namespace {
 
 using namespace simtest;
 
-using KeyValueFn = void (*)(void*, void*);
-using SpawnFn = int (*)(void*);
-
 constexpr int kOnGround = 1 << 9;
-
-// What a plugin does: the engine's entity, then the game's KeyValue and Spawn.
-int PluginEntity(sim::Server& s, const std::string& cls, const std::string& origin) {
-  void* e = Eng<void* (*)(int)>(s, hlabi::eng::pfnCreateNamedEntity)(s.AllocString(cls));
-  unsigned char kvd[hlabi::keyvalue::kSize] = {};
-  sim::StorePtr(kvd, hlabi::keyvalue::szClassName, cls.c_str());
-  sim::StorePtr(kvd, hlabi::keyvalue::szKeyName, "origin");
-  sim::StorePtr(kvd, hlabi::keyvalue::szValue, origin.c_str());
-  reinterpret_cast<KeyValueFn>(s.GameDllTable()[hlabi::dll::pfnKeyValue])(e, kvd);
-  reinterpret_cast<SpawnFn>(s.GameDllTable()[hlabi::dll::pfnSpawn])(e);
-  return s.IndexOf(e);
-}
 
 int Player(sim::Server& s, const std::string& name) { return s.Connect(name, "loopback").index; }
 
@@ -40,7 +25,7 @@ TEST(GameClassTable, HoldsTheLevelsEntitiesAndTheGamesOwnButNotAPluginsEntity) {
   LoadBox(s);
   std::vector<int> starts = s.FindByClass("info_player_start");
   EXPECT_EQ(s.Game().FindByClass("info_player_start"), starts);
-  int placed = PluginEntity(s, "info_player_start", "0 0 36");
+  int placed = PluginEntity(s, {{"classname", "info_player_start"}, {"origin", "0 0 36"}});
   EXPECT_EQ(s.Game().Calls("Spawn").back().edict, placed) << "the game spawned it";
   EXPECT_EQ(s.Game().FindByClass("info_player_start"), starts) << "and never took it in";
   int made = s.CreateEntity("info_player_start", {0, 100, 36});
@@ -221,7 +206,7 @@ TEST(RoundRestart, DropsTheItemsTheGameKnowsAndRespawnsThePlayersInATeam) {
   sim::Server s;
   LoadBox(s);
   std::vector<int> items = s.FindByClass("armoury_entity");
-  int placed = PluginEntity(s, "armoury_entity", "100 100 50");
+  int placed = PluginEntity(s, {{"classname", "armoury_entity"}, {"origin", "100 100 50"}});
   std::vector<int> ct = s.FindByClass("info_player_start");
   int a = Player(s, "a"), watcher = Player(s, "watcher");
   ASSERT_TRUE(s.JoinTeam(a, sim::kTeamCounterTerrorists));
