@@ -28,6 +28,7 @@ qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/, const char *p
   if (pEntity == g_Editor.pAdmin) g_Editor.pAdmin = NULL;
   if (IsValidEntity(g_Editor.pAdmin) || !IsLocalAddress(pszAddress)) return RefuseConnection(szRejectReason);
   g_Editor.pAdmin = pEntity;
+  g_Editor.adminInGame = false;
   g_Editor.mapNoticeDue = true;
   if (g_Editor.bindSlotKeys) {
     for (size_t i = 0; i < sizeof(g_SlotBinds) / sizeof(g_SlotBinds[0]); i++)
@@ -35,6 +36,13 @@ qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/, const char *p
   }
   SetResult(MRES_IGNORED);
   return 0;
+}
+
+// A client signing on drops what is sent to it unreliably, chat lines among
+// them: the notices wait until the game has put the administrator in.
+void ClientPutInServer(edict_t *pEntity) {
+  if (pEntity != NULL && pEntity == g_Editor.pAdmin) g_Editor.adminInGame = true;
+  SetResult(MRES_IGNORED);
 }
 
 void ClientDisconnect(edict_t *pEntity) {

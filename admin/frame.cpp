@@ -4,6 +4,7 @@
 
 #include "admin/menu.h"
 #include "admin/output.h"
+#include "admin/overlay.h"
 #include "editing/editing.h"
 #include "mapdata/lumpstore.h"
 #include "shell/editor.h"
@@ -36,22 +37,39 @@ static void GiveMapNotice() {
   PlayAdminSound(SOUND_ERROR);
 }
 
+// The edits of a map that ended without a save went to a file of their own.
+static void GiveKeptChangesNotice() {
+  ChatPrint("%s", g_Editor.keptChanges);
+  PlayAdminSound(SOUND_ERROR);
+  g_Editor.keptChanges[0] = '\0';
+}
+
+// Chat lines to a client still signing on are lost: the notices go out
+// with the first menu the administrator sees in the game.
+static void GiveNotices() {
+  if (!g_Editor.adminInGame) return;
+  if (g_Editor.keptChanges[0] != '\0') GiveKeptChangesNotice();
+  if (g_Editor.mapNoticeDue) GiveMapNotice();
+}
+
 static void OutlineZones() {
   for (int k = 1; k <= ZONE_TYPES; k++) {
     const ZoneType &zone = g_ZoneTypes[k];
     edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", zone.classname);
     while (IsValidEntity(e)) {
-      DrawBox(e->v.absmin, e->v.absmax, 50, zone.red, zone.green, zone.blue);
+      QueueOverlayBox(e->v.absmin, e->v.absmax, 50, zone.red, zone.green, zone.blue, false);
       e = g_engfuncs.pfnFindEntityByString(e, "classname", zone.classname);
     }
   }
 }
 
 static void DrawOverlay() {
+  BeginOverlayBoxes();
   OutlineZones();
   DrawSpawnCheckBoxes();
   const edict_t *selected = LiveSelection();
-  if (selected != NULL) DrawBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255);
+  if (selected != NULL) QueueOverlayBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255, true);
+  SendOverlayBoxes();
   ShowHudText("\n\n   Tessary\n   By Corvane\n");
   g_Editor.menuDirty = true;
   g_Editor.nextOverlayTime = gpGlobals->time + 1.0f;
@@ -61,10 +79,10 @@ void StartFrame() {
   SetResult(MRES_IGNORED);
   if (!AdminIsEditing()) return;
   KeepAdminEditing(g_Editor.pAdmin);
-  if (g_Editor.mapNoticeDue) GiveMapNotice();
   if (g_Editor.menuDirty) {
     SendCurrentMenu();
     g_Editor.menuDirty = false;
   }
+  GiveNotices();
   if (g_Editor.nextOverlayTime < gpGlobals->time) DrawOverlay();
 }

@@ -190,6 +190,8 @@ void ClientCommand(edict_t *pEntity) {
     SetResult(MRES_SUPERCEDE);
     return;
   }
+  // A client that sends commands is in the game.
+  g_Editor.adminInGame = true;
   if ((pEntity->v.flags & FL_SPECTATOR) || (pEntity->v.effects & EF_NODRAW)) {
     SetResult(MRES_IGNORED);
     return;

@@ -100,6 +100,29 @@ int HullPointContents(const Geometry& g, int hull, const Vec3& p);   // Contents
 TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end);   // TraceHull of the point hull
 int PointContents(const Geometry& g, const Vec3& p);    // Contents of the point hull; solid when unreadable
 
+// The same for model `model` placed at `origin` (a brush entity): its clip
+// hull `hull` from its headnode[hull], the point hull from headnode[0]. start
+// and end are taken relative to the origin; endPos comes back in world
+// coordinates. A model the map lacks reads as solid. Model 0 at 0 0 0 is
+// TraceHull / HullPointContents. The model is not turned by the entity's
+// "angles" (the game's doors clear theirs at spawn): any other turned brush
+// is met as it was built.
+TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
+                        const Vec3& end);
+int ModelHullPointContents(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& p);
+
+// A brush entity the hulls of players meet: model N ("*N" in its "model" key) placed at origin.
+struct SolidBrush { int model; Vec3 origin; };
+
+// The world and the given brushes together, as the engine clips a move: the
+// nearest hit wins (smallest fraction, the earlier on a tie, the world
+// first; its endPos and planeNormal), startSolid / allSolid when any of them
+// starts / stays in solid. A brush whose bounds (its model's mins/maxs at its
+// origin, a unit wider as the engine links them) the hull's box along the
+// line cannot touch is not traced.
+TraceHit TraceHullAmong(const Geometry& g, int hull, const Vec3& start, const Vec3& end, const SolidBrush* brushes,
+                        size_t count);
+
 // Entity text: blocks of "key" "value" pairs in file order (duplicates kept, in order).
 struct EntityBlock {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -132,6 +155,22 @@ std::string_view ValueOf(const std::vector<PairView>& pairs, std::string_view ke
 
 // Parses "x y z" (as in "origin"); missing or unreadable numbers are 0.
 Vec3 ParseVec3(std::string_view text);
+
+// The index N of a "*N" model reference (decimal digits only), or -1.
+int BrushModelIndex(std::string_view model);
+
+// Whether the game makes an entity of this class and spawnflags solid for
+// players: func_wall, func_door, func_breakable unless spawnflags 1,
+// func_rotating unless spawnflags 64, ...; never func_illusionary,
+// func_water, func_ladder, triggers and zones.
+bool SolidForPlayers(std::string_view classname, int spawnflags);
+// An entity's brush from its values (empty when absent): a class solid for
+// players with "model" "*N", 0 < N < modelCount, at "origin" (0 0 0 when
+// absent or not finite). false when the entity is no solid brush.
+bool SolidBrushOf(std::string_view classname, std::string_view spawnflags, std::string_view model,
+                  std::string_view origin, size_t modelCount, SolidBrush* out);
+// The solid brush entities of an entity text, block 0 (the world) aside.
+std::vector<SolidBrush> SolidBrushes(const std::vector<EntityBlock>& blocks, const Geometry& g);
 
 // The map checksum: CRC-32 over the bytes of lumps 1..14 in index order
 // (every lump but the entities).

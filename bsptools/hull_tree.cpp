@@ -8,7 +8,7 @@ namespace bsp {
 
 namespace {
 
-// Stands in for a missing world head node; every lookup of it reads as solid.
+// Stands in for a missing model's head node; every lookup of it reads as solid.
 constexpr int kNoNode = INT_MAX;
 
 template <typename N>
@@ -25,8 +25,10 @@ bool SplitOf(const std::vector<N>& nodes, const std::vector<Plane>& planes, int 
 
 }  // namespace
 
-HullTree::HullTree(const Geometry& g, int hull) : g_(g), clip_(hull > kPointHull && hull < kHullCount), head_(kNoNode) {
-  if (!g.models.empty()) head_ = g.models[0].headnode[clip_ ? hull : kPointHull];
+HullTree::HullTree(const Geometry& g, int model, int hull)
+    : g_(g), clip_(hull > kPointHull && hull < kHullCount), head_(kNoNode) {
+  if (model >= 0 && static_cast<size_t>(model) < g.models.size())
+    head_ = g.models[static_cast<size_t>(model)].headnode[clip_ ? hull : kPointHull];
 }
 
 bool HullTree::Split(int num, const Plane** plane, int children[2]) const {

@@ -11,7 +11,9 @@ namespace bsp {
 
 class HullTree {
  public:
-  HullTree(const Geometry& g, int hull);  // a hull outside 0..3 reads as the point hull
+  // A hull outside 0..3 reads as the point hull; a model the map lacks reads as solid.
+  HullTree(const Geometry& g, int model, int hull);
+  HullTree(const Geometry& g, int hull) : HullTree(g, 0, hull) {}   // the world's
 
   int Head() const { return head_; }
   size_t Size() const { return clip_ ? g_.clipnodes.size() : g_.nodes.size(); }  // of the array it reads

@@ -1,5 +1,5 @@
-// Walks of a hull's tree (see hull_tree.h): point contents and the recursive
-// line trace, one walk for every hull.
+// Walks of a model's hull tree (see hull_tree.h): point contents and the
+// recursive line trace, one walk for every hull and every model.
 #include "bsptools/bsp.h"
 #include "bsptools/hull_tree.h"
 
@@ -100,26 +100,44 @@ bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec
   return false;
 }
 
+Vec3 Offset(const Vec3& p, const Vec3& by, float sign) {
+  return {p[0] + sign * by[0], p[1] + sign * by[1], p[2] + sign * by[2]};
+}
+
 }  // namespace
 
-TraceHit TraceHull(const Geometry& g, int hull, const Vec3& start, const Vec3& end) {
-  const HullTree tree(g, hull);
+// The walk runs in the model's own frame: the line is moved by -origin, its
+// stop by +origin. No rotation (see bsp.h): "angles" are not applied.
+TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
+                        const Vec3& end) {
+  const HullTree tree(g, model, hull);
+  const Vec3 from = Offset(start, origin, -1.0f), to = Offset(end, origin, -1.0f);
   TraceWalk w{tree, 2 * tree.Size() + 1, TraceHit{}};
   w.hit.allSolid = true;
-  w.hit.endPos = end;
-  Walk(w, tree.Head(), 0.0f, 1.0f, start, end, 0);
+  w.hit.endPos = to;
+  Walk(w, tree.Head(), 0.0f, 1.0f, from, to, 0);
   if (w.hit.allSolid) {
     w.hit.startSolid = true;
     w.hit.fraction = 0.0f;
     w.hit.endPos = start;
     w.hit.planeNormal = Vec3{};
+    return w.hit;
   }
+  w.hit.endPos = Offset(w.hit.endPos, origin, 1.0f);
   return w.hit;
 }
 
+int ModelHullPointContents(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& p) {
+  const HullTree tree(g, model, hull);
+  return ContentsBelow(tree, tree.Head(), Offset(p, origin, -1.0f));
+}
+
+TraceHit TraceHull(const Geometry& g, int hull, const Vec3& start, const Vec3& end) {
+  return TraceModelHull(g, 0, hull, Vec3{}, start, end);
+}
+
 int HullPointContents(const Geometry& g, int hull, const Vec3& p) {
-  const HullTree tree(g, hull);
-  return ContentsBelow(tree, tree.Head(), p);
+  return ModelHullPointContents(g, 0, hull, Vec3{}, p);
 }
 
 TraceHit TraceLine(const Geometry& g, const Vec3& start, const Vec3& end) {

@@ -13,6 +13,8 @@ edict_t *LiveSelection();
 void ListSpawnPoints();
 void ReloadMap();
 void SaveMap();
+// At a map's end: edits not saved go to "maps/<map>-unsaved.bsp".
+void KeepUnsavedChanges();
 
 extern const char ARMOURY_CLASSNAME[];
 
@@ -24,5 +26,7 @@ void ReportNewSpawnPointCheck(edict_t *e);
 void ReportSpawnCheckTotals();
 void DrawSpawnCheckBoxes();
 void MarkSpawnChecksStale();
+// The map has started: the game has counted each team's spawn points.
+void NoteTeamSizesAtMapStart();
 
 #endif

@@ -1,8 +1,11 @@
 // Commands on the map as a whole: list the spawn points, restart, save.
 #include <string.h>
 
+#include <stdio.h>
+
 #include "admin/output.h"
 #include "editing/editing.h"
+#include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
 #include "shell/editor.h"
 #include "shell/moddir.h"
@@ -30,6 +33,8 @@ void ListSpawnPoints() {
 }
 
 void ReloadMap() {
+  // The administrator asked to lose the changes: the map's end keeps none.
+  g_Editor.discardChanges = true;
   g_engfuncs.pfnServerCommand("restart\n");
 }
 
@@ -71,6 +76,33 @@ void SaveMap() {
     ReportSaveError(path);
     return;
   }
+  NoteEntityTextSaved();
   ChatPrint("Map saved to \"%s\" !\n", path);
   PlayAdminSound(SOUND_SAVED);
+}
+
+// The game changes map by itself (time, rounds, a vote): edits not saved
+// are written beside the maps rather than lost, and the administrator is
+// told when next in the game.
+void KeepUnsavedChanges() {
+  bool discard = g_Editor.discardChanges;
+  g_Editor.discardChanges = false;
+  if (discard || !g_MapLoaded || !EntityTextChangedSinceSave()) return;
+  const char *map = STRING(gpGlobals->mapname);
+  char name[SAVE_NAME_BUFFER];
+  char path[MAP_PATH_BUFFER];
+  int needed = snprintf(name, sizeof(name), "%s-unsaved.bsp", map);
+  if (needed < 0 || needed >= (int)sizeof(name) || !BuildSavePath(path, name)) {
+    ConsolePrint("Tessary: unsaved changes of %s lost: the map name is too long for a file name\n", map);
+    return;
+  }
+  if (!WriteMapFile(path)) {
+    ConsolePrint("Tessary: unsaved changes of %s lost: \"%s\" could not be written\n", map, path);
+    return;
+  }
+  ConsolePrint("Tessary: unsaved changes of %s kept in \"%s\"\n", map, path);
+  int told = snprintf(g_Editor.keptChanges, sizeof(g_Editor.keptChanges),
+                      "Unsaved changes of %s were kept in \"maps/%s\" !\n", map, name);
+  // A notice cut short would name no file: the console line has it.
+  if (told < 0 || told >= (int)sizeof(g_Editor.keptChanges)) g_Editor.keptChanges[0] = '\0';
 }

@@ -4,6 +4,7 @@
 
 #include "admin/output.h"
 #include "editing/editing.h"
+#include "mapdata/blockowners.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
@@ -38,19 +39,46 @@ static double Whole(float v) {
   return v >= -0.5f && v <= 0.0f ? 0.0 : (double)v;
 }
 
+// How far a crouching player's origin lies below a standing one's.
+static const float CROUCH_DROP = 18.0f;
+
+static bool AdminCrouches() {
+  const entvars_t &v = g_Editor.pAdmin->v;
+  float height = v.maxs.z - v.mins.z;
+  return (v.flags & FL_DUCKING) != 0 || (height > 0.0f && height < 54.0f);
+}
+
+// Appends the entity's block and records it as the entity's own; false
+// when the block does not fit.
+static bool AppendOwnBlock(edict_t *e, const char *block, int written) {
+  TextBlock b;
+  b.start = EntityTextCharacters();
+  if (!BlockFits(written) || !AppendEntityBlock(block)) return false;
+  b.end = EntityTextCharacters();
+  NotePlacedBlock(e, b);
+  return true;
+}
+
+// A placed entity that no text could hold leaves the game again.
+static void DropPlacedEntity(edict_t *e) {
+  e->v.flags |= FL_KILLME;
+}
+
 void AddSpawnPoint(int type) {
   if (type < 1 || type > SPAWN_POINT_TYPES) return;
   const SpawnPointType &row = g_SpawnPointTypes[type];
   string_t classname = EngineString(row.classname);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(classname);
   if (e == NULL) {
-    ChatPrint("Error creating spawn point: Too much entities in game !\n");
+    // The engine gives no entity for a class the game has no code for.
+    ChatPrint("Error creating spawn point: the game has no entity class \"%s\" !\n", row.classname);
     PlayAdminSound(SOUND_ERROR);
     return;
   }
   e->v.classname = classname;
   Vector origin = g_Editor.pAdmin->v.origin;
-  origin.z += 5.0f;
+  // A spawn point serves standing players, whatever the administrator does.
+  origin.z += 5.0f + (AdminCrouches() ? CROUCH_DROP : 0.0f);
   PlaceFacingAdmin(e, origin);
 
   char block[BLOCK_BUFFER];
@@ -58,7 +86,8 @@ void AddSpawnPoint(int type) {
                          "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
                          Whole(e->v.origin.x), Whole(e->v.origin.y), Whole(e->v.origin.z), Whole(e->v.angles.x),
                          Whole(e->v.angles.y), Whole(e->v.angles.z), STRING(e->v.classname));
-  if (!BlockFits(written) || !AppendEntityBlock(block)) {
+  if (!AppendOwnBlock(e, block, written)) {
+    DropPlacedEntity(e);
     ChatPrint("Error creating spawn point: Too much entity data in map !\n");
     PlayAdminSound(SOUND_ERROR);
     return;
@@ -121,7 +150,7 @@ void AddItem(int type) {
   string_t classname = EngineString(ARMOURY_CLASSNAME);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(classname);
   if (e == NULL) {
-    ChatPrint("Error creating entity !\n");
+    ChatPrint("Error creating entity: the game has no entity class \"%s\" !\n", ARMOURY_CLASSNAME);
     PlayAdminSound(SOUND_ERROR);
     return;
   }
@@ -136,7 +165,8 @@ void AddItem(int type) {
                          "\"item\" \"%s\"\n\"classname\" \"armoury_entity\"\n}\n",
                          Whole(e->v.origin.x), Whole(e->v.origin.y), Whole(e->v.origin.z), Whole(e->v.angles.x),
                          Whole(e->v.angles.y), Whole(e->v.angles.z), row.count, row.item);
-  if (!BlockFits(written) || !AppendEntityBlock(block)) {
+  if (!AppendOwnBlock(e, block, written)) {
+    DropPlacedEntity(e);
     ChatPrint("Error creating entity: Too much entity data in map !\n");
     PlayAdminSound(SOUND_ERROR);
     return;

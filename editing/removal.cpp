@@ -5,6 +5,8 @@
 
 #include "admin/output.h"
 #include "editing/editing.h"
+#include "mapdata/blockowners.h"
+#include "mapdata/entityblocks.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/services.h"
@@ -60,13 +62,6 @@ void SelectNearestRemovable() {
   g_Editor.menuDirty = true;
 }
 
-// A block of the entity text: from its "{" to its "}" and the line break
-// after it.
-struct TextBlock {
-  char *start;
-  char *end;
-};
-
 // The block that holds hit; false when hit lies outside every block (before
 // the first "{", or after the "}" that closes the nearest "{" before it).
 static bool BlockAround(char *hit, char *textEnd, TextBlock *b) {
@@ -75,15 +70,16 @@ static bool BlockAround(char *hit, char *textEnd, TextBlock *b) {
   if (*open != '{') return false;
   char *close = (char *)memchr(open, '}', (size_t)(textEnd - open));
   if (close != NULL && close < hit) return false;
-  b->start = open;
+  b->start = (int32_t)(open - g_EntityText);
   if (close == NULL) {
-    b->end = textEnd;
+    b->end = (int32_t)(textEnd - g_EntityText);
     return true;
   }
   // Only a line break belongs to the block: a text that ends in "}" may have
   // an appended block's "{" right behind it.
-  b->end = close + 1;
-  if (b->end < textEnd && (*b->end == '\n' || *b->end == '\r')) b->end++;
+  char *end = close + 1;
+  if (end < textEnd && (*end == '\n' || *end == '\r')) end++;
+  b->end = (int32_t)(end - g_EntityText);
   return true;
 }
 
@@ -109,16 +105,10 @@ static bool OriginMatches(const char *key, const Vector &origin) {
   return true;
 }
 
-void RemoveSelectedEntity() {
-  if (!IsValidEntity(g_Editor.pSelected)) return;
-  edict_t *selected = LiveSelection();
-  if (selected == NULL) {
-    // Freed or deleted since it was chosen: there is nothing left to remove.
-    g_Editor.pSelected = NULL;
-    return;
-  }
-  const char *cls = STRING(selected->v.classname);
-  bool removable = IsRemovableClass(cls);
+// For an entity that keeps no record of its block: the first block of its
+// class whose origin lies within a unit of the entity's and that no other
+// entity of the game owns. False when none does.
+static bool FindBlockByOrigin(const edict_t *selected, const char *cls, TextBlock *found) {
   char *textEnd = g_EntityText + EntityTextCharacters();
   char *from = g_EntityText;
   char *hit;
@@ -128,24 +118,69 @@ void RemoveSelectedEntity() {
       from = hit + 1;
       continue;
     }
-    from = b.end;
-    if (!removable) continue;
-    char *key = FindInRange(b.start, b.end, "\"origin\"");
+    char *start = g_EntityText + b.start, *end = g_EntityText + b.end;
+    from = end;
+    char *key = FindInRange(start, end, "\"origin\"");
     if (key == NULL) {
       ChatPrint("Error parsing entdata: At least one %s entity can't be identified by origin!\n", cls);
       continue;
     }
     if (key + 10 > textEnd || !OriginMatches(key, selected->v.origin)) continue;
-    CutEntityText(b.start, b.end);
-    selected->v.flags |= FL_KILLME;
-    MarkSpawnChecksStale();
-    ChatPrint("Removed %s at %.1f, %.1f, %.1f...\n", cls, selected->v.origin.x, selected->v.origin.y,
-              selected->v.origin.z);
-    PlayAdminSound(SOUND_REMOVED);
+    if (BlockOwnedByOther(b.start, selected)) continue;
+    *found = b;
+    return true;
+  }
+  return false;
+}
+
+static bool IsSpawnPointClass(const char *classname) {
+  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
+    if (strcmp(classname, g_SpawnPointTypes[row].classname) == 0) return true;
+  return false;
+}
+
+// A class no search of the game asks for: a spawn point the game may still
+// point at leaves its searches under it.
+static const char REMOVED_SPAWN_CLASSNAME[] = "tessary_removed_spawn";
+
+// The game keeps pointers to the spawn points it used and reads them at the
+// next spawn, so one that came with the map is never freed: it leaves the
+// game's searches and goes with the map. Anything else is deleted.
+static void TakeOutOfPlay(edict_t *e, const char *cls) {
+  if (IsSpawnPointClass(cls) && SourceOf(e) != BLOCK_PLACED) {
+    e->v.classname = EngineString(REMOVED_SPAWN_CLASSNAME);
+    e->v.model = 0;
+    e->v.modelindex = 0;
+    e->v.effects |= EF_NODRAW;
+    return;
+  }
+  e->v.flags |= FL_KILLME;
+}
+
+void RemoveSelectedEntity() {
+  if (!IsValidEntity(g_Editor.pSelected)) return;
+  edict_t *selected = LiveSelection();
+  if (selected == NULL) {
+    // Freed or deleted since it was chosen: there is nothing left to remove.
     g_Editor.pSelected = NULL;
     return;
   }
-  ChatPrint("Error removing entity: No %s matching entity marked for removal in entdata!\n", cls);
-  PlayAdminSound(SOUND_ERROR);
+  const char *cls = STRING(selected->v.classname);
+  TextBlock b;
+  bool found = IsRemovableClass(cls) && (OwnedBlock(selected, &b) || FindBlockByOrigin(selected, cls, &b));
   g_Editor.pSelected = NULL;
+  if (!found) {
+    ChatPrint("Error removing entity: No %s matching entity marked for removal in entdata!\n", cls);
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
+  // The chat line names the class the entity had.
+  char removed[256];
+  CopyText(removed, sizeof(removed), cls);
+  CutEntityText(g_EntityText + b.start, g_EntityText + b.end);
+  TakeOutOfPlay(selected, removed);
+  MarkSpawnChecksStale();
+  ChatPrint("Removed %s at %.1f, %.1f, %.1f...\n", removed, selected->v.origin.x, selected->v.origin.y,
+            selected->v.origin.z);
+  PlayAdminSound(SOUND_REMOVED);
 }

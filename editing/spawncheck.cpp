@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "admin/output.h"
+#include "admin/overlay.h"
 #include "editing/editing.h"
 #include "editing/spawnrules.h"
 #include "shell/services.h"
@@ -17,12 +18,13 @@ struct Team {
   bool roundStart;   // players of a team spawn together; the VIP spawns alone
 };
 
-static const Team g_Teams[] = {
+enum { TEAM_CT, TEAM_T, TEAM_VIP, TEAMS };
+
+static const Team g_Teams[TEAMS] = {
   {"CT", "info_player_start", true},
   {"T", "info_player_deathmatch", true},
   {"VIP", "info_vip_start", false},
 };
-enum { TEAMS = sizeof(g_Teams) / sizeof(g_Teams[0]) };
 
 // The last check of a team: its spots in the game's order, and the figures.
 struct TeamSpots {
@@ -36,6 +38,10 @@ struct TeamSpots {
 
 static TeamSpots g_TeamSpots[TEAMS];
 static bool g_ChecksStale = true;
+// The game counts a team's spawn points once, when the map starts: points
+// placed or removed since change what the team takes only once the saved map
+// is loaded.
+static int g_PlayersAtMapStart[TEAMS];
 
 static bool SpawnChecksOn() {
   return g_engfuncs.pfnCVarGetFloat("spawnpoint_checks") != 0.0f;
@@ -62,7 +68,8 @@ static bool StandingHullInSolid(const float p[3], void * /*context*/) {
   return tr.fStartSolid || tr.fAllSolid;
 }
 
-static void CheckTeam(int t) {
+// The team's live spots in the game's order, each with its stuck test.
+static void GatherTeam(int t) {
   TeamSpots &ts = g_TeamSpots[t];
   ts.count = 0;
   ts.checked = IsConfiguredClass(g_Teams[t].classname);
@@ -79,12 +86,25 @@ static void CheckTeam(int t) {
     }
     ts.count++;
   }
-  ts.figures = CheckTeamSpots(ts.spot, ts.count);
+}
+
+// The team whose players a team's round start meets: the VIP spawns alone.
+static int RivalOf(int t) {
+  return t == TEAM_CT ? TEAM_T : t == TEAM_T ? TEAM_CT : -1;
+}
+
+static void JudgeTeam(int t) {
+  TeamSpots &ts = g_TeamSpots[t];
+  if (!ts.checked) return;
+  int rival = RivalOf(t);
+  const TeamSpots *others = rival >= 0 && g_TeamSpots[rival].checked ? &g_TeamSpots[rival] : NULL;
+  ts.figures = CheckTeamSpots(ts.spot, ts.count, others ? others->spot : NULL, others ? others->count : 0);
 }
 
 static void RefreshSpawnChecks() {
   if (!g_ChecksStale) return;
-  for (int t = 0; t < TEAMS; t++) CheckTeam(t);
+  for (int t = 0; t < TEAMS; t++) GatherTeam(t);
+  for (int t = 0; t < TEAMS; t++) JudgeTeam(t);
   g_ChecksStale = false;
 }
 
@@ -92,24 +112,43 @@ void MarkSpawnChecksStale() {
   g_ChecksStale = true;
 }
 
-// The nearest spot of the class, other than e, that a player on e would
-// block or that would block e; its number as the listing counts it.
+static int CountOfClass(const char *classname) {
+  int count = 0;
+  edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
+  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname))
+    if (EntityIsLive(e)) count++;
+  return count;
+}
+
+void NoteTeamSizesAtMapStart() {
+  for (int t = 0; t < TEAMS; t++) g_PlayersAtMapStart[t] = CountOfClass(g_Teams[t].classname);
+  MarkSpawnChecksStale();
+}
+
+// The nearest spot of either team, other than e, that a player on e would
+// block or that would block e; its class and number as the listing counts them.
 struct Neighbour {
   const edict_t *entity;
   int number;
   float distance;
 };
 
-static Neighbour CrowdingNeighbour(const edict_t *e, const char *classname) {
-  Neighbour found = {NULL, -1, 0.0f};
+static void NearestCrowding(const edict_t *e, const char *classname, Neighbour *found) {
   int number = 0;
   edict_t *o = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
   for (; IsValidEntity(o); o = g_engfuncs.pfnFindEntityByString(o, "classname", classname), number++) {
     if (o == e || !EntityIsLive(o) || !SpotsCrowd(&e->v.origin.x, &o->v.origin.x)) continue;
     float dx = o->v.origin.x - e->v.origin.x, dy = o->v.origin.y - e->v.origin.y, dz = o->v.origin.z - e->v.origin.z;
     float distance = sqrtf(dx * dx + dy * dy + dz * dz);
-    if (found.entity == NULL || distance < found.distance) found = Neighbour{o, number, distance};
+    if (found->entity == NULL || distance < found->distance) *found = Neighbour{o, number, distance};
   }
+}
+
+static Neighbour CrowdingNeighbour(const edict_t *e, int t) {
+  Neighbour found = {NULL, -1, 0.0f};
+  NearestCrowding(e, g_Teams[t].classname, &found);
+  int rival = RivalOf(t);
+  if (rival >= 0 && IsConfiguredClass(g_Teams[rival].classname)) NearestCrowding(e, g_Teams[rival].classname, &found);
   return found;
 }
 
@@ -121,19 +160,20 @@ void ReportNewSpawnPointCheck(edict_t *e) {
   if (t < 0) return;
   bool stuck = SpotIsStuck(&e->v.origin.x, StandingHullInSolid, NULL);
   Neighbour n = {NULL, -1, 0.0f};
-  if (g_Teams[t].roundStart) n = CrowdingNeighbour(e, classname);
+  if (g_Teams[t].roundStart) n = CrowdingNeighbour(e, t);
   if (n.entity == NULL) {
     if (stuck) ChatPrint("Spawn check: stuck in the world, a player spawning here cannot move !\n");
     return;
   }
   const Vector &o = n.entity->v.origin;
+  const char *other = STRING(n.entity->v.classname);
   if (stuck)
     ChatPrint("Spawn check: stuck in the world, and too close to %s #%d at %.0f, %.0f, %.0f (%.0f units) !\n",
-              classname, n.number, o.x, o.y, o.z, n.distance);
+              other, n.number, o.x, o.y, o.z, n.distance);
   else
     ChatPrint("Spawn check: too close to %s #%d at %.0f, %.0f, %.0f (%.0f units): "
               "both cannot serve at one round start !\n",
-              classname, n.number, o.x, o.y, o.z, n.distance);
+              other, n.number, o.x, o.y, o.z, n.distance);
 }
 
 static bool AnyTeamInTrouble() {
@@ -154,7 +194,11 @@ void ReportSpawnCheckTotals() {
     const TeamSpots &ts = g_TeamSpots[t];
     const TeamFigures &f = ts.figures;
     if (!ts.checked) continue;
-    if (g_Teams[t].roundStart)
+    if (g_Teams[t].roundStart && g_PlayersAtMapStart[t] != f.players)
+      ChatPrint("Spawn check: %s (%s) takes %d players now, %d once the saved map is loaded, "
+                "%d can spawn at one round start, %d stuck\n",
+                g_Teams[t].label, g_Teams[t].classname, g_PlayersAtMapStart[t], f.players, f.atOnce, f.stuck);
+    else if (g_Teams[t].roundStart)
       ChatPrint("Spawn check: %s (%s) takes %d players, %d can spawn at one round start, %d stuck\n", g_Teams[t].label,
                 g_Teams[t].classname, f.players, f.atOnce, f.stuck);
     else
@@ -172,7 +216,7 @@ static void OutlineSpot(const SpawnSpot &spot, int red, int green, int blue) {
     lo[k] = at + STANDING_HULL_MINS[k];
     hi[k] = at + STANDING_HULL_MAXS[k];
   }
-  DrawBox(mins, maxs, 10, red, green, blue);
+  QueueOverlayBox(mins, maxs, 10, red, green, blue, false);
 }
 
 void DrawSpawnCheckBoxes() {

@@ -81,6 +81,16 @@ bool IsRemovedBlock(std::string_view old, size_t start, size_t cut, std::string_
   return brace == std::string_view::npos || brace > hit;
 }
 
+// Or the block the entity came with, wherever it has moved since: a whole
+// block from its "{" to its "}" and line break, naming the entity's class.
+bool IsOwnBlock(std::string_view old, size_t start, size_t cut, std::string_view cls) {
+  std::string_view removed = old.substr(start, cut);
+  if (removed.size() < 3 || removed[0] != '{') return false;
+  bool closed = removed.substr(removed.size() - 2) == "}\n" ||
+                (start + cut == old.size() && removed.back() == '}');
+  return closed && removed.find("\"classname\" \"" + std::string(cls) + "\"") != std::string_view::npos;
+}
+
 // Texts reach half a megabyte: compare in blocks before byte by byte.
 size_t CommonPrefix(const char* a, const char* b, size_t n) {
   enum { kBlock = 256 };
@@ -112,7 +122,7 @@ bool TakeCut(Model* m, const std::string& cls) {
   bool found = first == 0 && IsRemovedBlock(old, 0, cut, cls);
   for (size_t start = old.find('{', first); !found && start != std::string_view::npos && start <= prefix;
        start = old.find('{', start + 1))
-    found = IsRemovedBlock(old, start, cut, cls);
+    found = IsRemovedBlock(old, start, cut, cls) || IsOwnBlock(old, start, cut, cls);
   if (!found) return false;
   m->text.assign(now.data(), now.size());
   m->countsNul = true;
@@ -215,7 +225,9 @@ void PlaceEntity(Model* m, fuzz::Input& in, bool item) {
              (int)(g_EntityTextLength - before), block.size());
 }
 
-// True when the entity went and its block was cut.
+// True when the entity went and its block was cut. A spawn point the
+// placement did not make is not freed (the game may point at it): it leaves
+// the game's searches under another class.
 bool Remove(Model* m) {
   edict_t* selected = g_Editor.pSelected;
   bool valid = selected != nullptr && stub::IndexOf(selected) > 0;
@@ -224,7 +236,7 @@ bool Remove(Model* m) {
   RemoveSelectedEntity();
   if (!valid) return false;
   FUZZ_CHECK(g_Editor.pSelected == nullptr, "a removal kept its selection");
-  bool killed = (selected->v.flags & FL_KILLME) && !(flagsBefore & FL_KILLME);
+  bool killed = ((selected->v.flags & FL_KILLME) && !(flagsBefore & FL_KILLME)) || STRING(selected->v.classname) != cls;
   if (killed) {
     bool cutOneBlock = TakeCut(m, cls);
     if (!cutOneBlock)

@@ -3,6 +3,7 @@
 // lumps (cut to whole elements); any other is refused with the store left
 // empty and the save refused. Nothing is read outside the image (the image is
 // allocated to its exact size, so AddressSanitizer sees any overread).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -66,6 +67,8 @@ void CheckSavedBack(const fixture::Bytes& original) {
   FUZZ_CHECK(layout.empty(), "saved layout: %s", layout.c_str());
   for (int i = 0; i < fixture::kLumps; i++) {
     fixture::Bytes want = fixture::WholeElements(fixture::LumpOf(original, i), i);
+    // The engine reads the entity lump's length exactly: a saved one always has its NUL.
+    if (i == 0 && std::find(want.begin(), want.end(), 0) == want.end()) want.push_back(0);
     FUZZ_CHECK(fixture::LumpOf(file, i) == want, "lump %d saved back with other bytes", i);
   }
   FUZZ_CHECK(HasLine(stub::ChatLines(), std::string("Map saved to \"") + kSavePath + "\" !\n"), "no save line");

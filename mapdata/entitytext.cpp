@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "admin/output.h"
+#include "mapdata/blockowners.h"
 #include "shell/services.h"
 
 char g_EntityText[ENTITY_TEXT_CAPACITY];
@@ -12,6 +13,8 @@ int32_t g_EntityTextLength;
 // The characters before the text's first NUL: found once when a text comes
 // in, then kept by every edit, so that an append needs no scan.
 static int32_t g_EntityTextEnd;
+// Edits since the text was loaded or last saved.
+static bool g_EntityTextChanged;
 
 int32_t EntityTextCharacters() {
   return g_EntityTextEnd;
@@ -19,6 +22,20 @@ int32_t EntityTextCharacters() {
 
 void NoteNewEntityText() {
   g_EntityTextEnd = (int32_t)strnlen(g_EntityText, sizeof(g_EntityText));
+  g_EntityTextChanged = false;
+}
+
+bool EntityTextChangedSinceSave() {
+  return g_EntityTextChanged;
+}
+
+void NoteEntityTextSaved() {
+  g_EntityTextChanged = false;
+}
+
+int32_t EntityLumpBytes() {
+  // The engine reads the lump's length exactly: the text always takes its NUL along.
+  return g_EntityTextLength > g_EntityTextEnd ? g_EntityTextLength : g_EntityTextEnd + 1;
 }
 
 bool AppendEntityBlock(const char *block) {
@@ -34,14 +51,26 @@ bool AppendEntityBlock(const char *block) {
   // The block's NUL is the new terminator: padding after the old one is dropped.
   g_EntityTextLength = at < (size_t)length ? (int32_t)(at + n + 1) : length + (int32_t)n;
   g_EntityTextEnd = (int32_t)(at + n);
+  g_EntityTextChanged = true;
+  return true;
+}
+
+bool SpliceEntityText(int32_t at, int32_t removed, const char *insert, int32_t inserted) {
+  if (at < 0 || removed < 0 || inserted < 0 || at + removed > g_EntityTextEnd) return false;
+  int64_t end = (int64_t)g_EntityTextEnd - removed + inserted;
+  if (end + 1 > ENTITY_TEXT_CAPACITY) return false;
+  char *gap = g_EntityText + at;
+  memmove(gap + inserted, gap + removed, (size_t)(g_EntityTextEnd - at - removed) + 1);
+  if (inserted > 0) memcpy(gap, insert, (size_t)inserted);
+  g_EntityTextEnd = (int32_t)end;
+  g_EntityTextLength = g_EntityTextEnd + 1;
+  g_EntityTextChanged = true;
+  NoteTextSplice(at, removed, inserted);
   return true;
 }
 
 void CutEntityText(char *start, char *end) {
-  char *textEnd = g_EntityText + g_EntityTextEnd;
-  memmove(start, end, (size_t)(textEnd - end) + 1);
-  g_EntityTextEnd -= (int32_t)(end - start);
-  g_EntityTextLength = g_EntityTextEnd + 1;
+  SpliceEntityText((int32_t)(start - g_EntityText), (int32_t)(end - start), NULL, 0);
 }
 
 bool WriteEntityTextFile(const char *path, const char *mode) {
@@ -57,20 +86,27 @@ bool WriteEntityTextFile(const char *path, const char *mode) {
 
 enum { CONSOLE_PIECE = 254 };
 
-// Prints the text in the pieces a 255-byte line reader would return.
+// Prints the text in the pieces a 255-byte line reader would return: up to
+// and including the next line break, at most 254 characters. A CR that ends
+// a line by itself (maps written with CR line ends) breaks the console line
+// as a newline would, and the console copy always ends with a line break.
 static void PrintEntityTextPieces() {
-  char piece[CONSOLE_PIECE + 1];
+  char piece[CONSOLE_PIECE + 2];
   const char *p = g_EntityText;
   const char *end = g_EntityText + EntityTextCharacters();
   while (p < end) {
     size_t n = 0;
-    while (p + n < end && n < CONSOLE_PIECE) {
-      if (p[n++] == '\n') break;
+    bool lineEnd = false;
+    while (p + n < end && n < CONSOLE_PIECE && !lineEnd) {
+      char c = p[n];
+      piece[n++] = c;
+      lineEnd = c == '\n' || (c == '\r' && (p + n >= end || p[n] != '\n'));
     }
-    memcpy(piece, p, n);
+    if (lineEnd) piece[n - 1] = '\n';
+    p += n;
+    if (p >= end && !lineEnd) piece[n++] = '\n';
     piece[n] = '\0';
     g_engfuncs.pfnServerPrint(piece);
-    p += n;
   }
 }
 

@@ -15,8 +15,19 @@ int32_t EntityTextCharacters();
 // The buffer holds a new text (a load): where it ends is found again.
 void NoteNewEntityText();
 
+// Whether the text was edited since it was loaded or last saved.
+bool EntityTextChangedSinceSave();
+void NoteEntityTextSaved();
+// The bytes a save writes as the entity lump: its count, and never less
+// than the text with its NUL.
+int32_t EntityLumpBytes();
+
 bool AppendEntityBlock(const char *block);
-// Cuts [start, end) out of the text; the length then counts the NUL.
+// Replaces `removed` bytes at `at` with `inserted` bytes of insert; false,
+// with the text unchanged, when the result would not fit. The length then
+// counts the NUL.
+bool SpliceEntityText(int32_t at, int32_t removed, const char *insert, int32_t inserted);
+// Cuts [start, end) out of the text.
 void CutEntityText(char *start, char *end);
 
 // Writes the text to path (mode) unchanged; false when the file could not be

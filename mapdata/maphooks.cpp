@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "editing/editing.h"
+#include "mapdata/blockowners.h"
 #include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
 #include "shell/editor.h"
@@ -25,11 +26,13 @@ static void LoadCurrentMap() {
 
 void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
   LoadCurrentMap();
+  BindMapSpawns();
   g_Editor.nextOverlayTime = 0.0f;
   g_Editor.menuState = MENU_MAIN;
   g_Editor.menuDirty = true;
   g_Editor.mapNoticeDue = true;
-  MarkSpawnChecksStale();
+  g_Editor.discardChanges = false;
+  NoteTeamSizesAtMapStart();
   // The selection names an entity of the map that was left.
   g_Editor.pSelected = NULL;
   if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "w");
@@ -38,6 +41,7 @@ void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMa
 
 void ServerDeactivate() {
   if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-out.txt", "w");
+  KeepUnsavedChanges();
   // The engine reconnects every client at the next map without a
   // disconnect, so the administrator's seat is freed here.
   g_Editor.pAdmin = NULL;

@@ -12,6 +12,7 @@
 #endif
 
 #include "mapdata/bytes.h"
+#include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
 #include "shell/text.h"
 
@@ -55,7 +56,8 @@ static bool WriteStore(FILE *file) {
   if (fseek(file, 0, SEEK_SET) != 0 || fwrite(header, 1, sizeof(header), file) != sizeof(header)) return false;
   for (int k = 0; k < HEADER_LUMPS; k++) {
     const LumpBuffer &lump = g_Lumps[g_WriteOrder[k]];
-    int32_t byteLength = *lump.count * g_LumpShapes[g_WriteOrder[k]].elementSize;
+    int32_t byteLength = g_WriteOrder[k] == LUMP_ENTITIES ? EntityLumpBytes()
+                                                          : *lump.count * g_LumpShapes[g_WriteOrder[k]].elementSize;
     if (!WriteLump(g_WriteOrder[k], lump.data, byteLength, header, file)) return false;
   }
   if (fseek(file, 0, SEEK_SET) != 0 || fwrite(header, 1, sizeof(header), file) != sizeof(header)) return false;

@@ -333,7 +333,7 @@ struct enginefuncs_t {
   ts_slot_t pfnSetClientKeyValue;  // 109
   ts_slot_t pfnIsMapValid;  // 110
   ts_slot_t pfnStaticDecal;  // 111
-  ts_slot_t pfnPrecacheGeneric;  // 112
+  int (*pfnPrecacheGeneric)(const char *s);  // 112
   ts_slot_t pfnGetPlayerUserId;  // 113
   ts_slot_t pfnBuildSoundMsg;  // 114
   ts_slot_t pfnIsDedicatedServer;  // 115
@@ -343,7 +343,7 @@ struct enginefuncs_t {
   ts_slot_t pfnGetPhysicsKeyValue;  // 119
   ts_slot_t pfnSetPhysicsKeyValue;  // 120
   ts_slot_t pfnGetPhysicsInfoString;  // 121
-  ts_slot_t pfnPrecacheEvent;  // 122
+  unsigned short (*pfnPrecacheEvent)(int type, const char *psz);  // 122
   ts_slot_t pfnPlaybackEvent;  // 123
   ts_slot_t pfnSetFatPVS;  // 124
   ts_slot_t pfnSetFatPAS;  // 125
@@ -444,6 +444,7 @@ struct NEW_DLL_FUNCTIONS {
 
 // Flags and message constants used by the plugin.
 enum {
+  FL_DUCKING = 1 << 14,   // the player crouches: its origin is 18 below the standing one
   FL_SPECTATOR = 1 << 26,
   FL_KILLME = 1 << 30,
   EF_NODRAW = 128,

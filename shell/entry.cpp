@@ -10,12 +10,14 @@
 
 static DLL_FUNCTIONS g_DllHooks;
 static enginefuncs_t g_EngineHooks;
+static enginefuncs_t g_EnginePostHooks;
 
 TS_EXPORT TS_ENTRY int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int *interfaceVersion);
 TS_EXPORT TS_ENTRY int GetEngineFunctions(enginefuncs_t *pengfuncsFromEngine, int *interfaceVersion);
+static TS_ENTRY int GetEngineFunctions_Post(enginefuncs_t *pengfuncsFromEngine, int *interfaceVersion);
 
 static META_FUNCTIONS g_MetaFunctions = {
-  NULL, NULL, GetEntityAPI2, NULL, NULL, NULL, GetEngineFunctions, NULL,
+  NULL, NULL, GetEntityAPI2, NULL, NULL, NULL, GetEngineFunctions, GetEngineFunctions_Post,
 };
 
 TS_EXPORT TS_ENTRY void TS_STDCALL GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEngine, globalvars_t *pGlobals) {
@@ -95,6 +97,7 @@ TS_EXPORT TS_ENTRY int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int * /*inte
   g_DllHooks.pfnSpawn = Spawn;
   g_DllHooks.pfnClientConnect = ClientConnect;
   g_DllHooks.pfnClientDisconnect = ClientDisconnect;
+  g_DllHooks.pfnClientPutInServer = ClientPutInServer;
   g_DllHooks.pfnClientCommand = ClientCommand;
   g_DllHooks.pfnServerActivate = ServerActivate;
   g_DllHooks.pfnServerDeactivate = ServerDeactivate;
@@ -105,11 +108,24 @@ TS_EXPORT TS_ENTRY int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int * /*inte
 
 TS_EXPORT TS_ENTRY int GetEngineFunctions(enginefuncs_t *pengfuncsFromEngine, int * /*interfaceVersion*/) {
   g_EngineHooks.pfnCreateFakeClient = CreateFakeClient;
-  // Observing only: what the game precaches while a map loads.
+  // Guards: a precache the map did not load never reaches the engine while
+  // the plugin runs the game's code late.
   g_EngineHooks.pfnPrecacheModel = PrecacheModel;
   g_EngineHooks.pfnPrecacheSound = PrecacheSound;
+  g_EngineHooks.pfnPrecacheEvent = PrecacheEvent;
+  g_EngineHooks.pfnPrecacheGeneric = PrecacheGeneric;
   g_EngineHooks.pfnSetModel = SetModel;
   memcpy(pengfuncsFromEngine, &g_EngineHooks, sizeof(enginefuncs_t));
+  return 1;
+}
+
+// Observing only: what the engine answered to the game's precaches.
+static TS_ENTRY int GetEngineFunctions_Post(enginefuncs_t *pengfuncsFromEngine, int * /*interfaceVersion*/) {
+  g_EnginePostHooks.pfnPrecacheModel = PrecacheModel_Post;
+  g_EnginePostHooks.pfnPrecacheSound = PrecacheSound_Post;
+  g_EnginePostHooks.pfnPrecacheEvent = PrecacheEvent_Post;
+  g_EnginePostHooks.pfnPrecacheGeneric = PrecacheGeneric_Post;
+  memcpy(pengfuncsFromEngine, &g_EnginePostHooks, sizeof(enginefuncs_t));
   return 1;
 }
 

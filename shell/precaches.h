@@ -1,14 +1,14 @@
-// What the engine has precached this map, as seen through the plugin's
-// engine hooks. The engine stops the server when a model or sound is
-// precached after the map started unless it was precached already, so code
-// the plugin runs late (the game's spawn of a placed item) is kept from
-// precaching anything new.
+// What the engine has precached this map, as its answers to the game's
+// precaches tell. The engine stops the server when a model, sound, event or
+// generic file is precached after the map started unless it was precached
+// already, so code the plugin runs late (the game's spawn of a placed item)
+// is kept from precaching anything new.
 #ifndef TESSARY_SHELL_PRECACHES_H
 #define TESSARY_SHELL_PRECACHES_H
 
-enum PrecacheKind { PRECACHE_MODEL, PRECACHE_SOUND, PRECACHE_KINDS };
+enum PrecacheKind { PRECACHE_MODEL, PRECACHE_SOUND, PRECACHE_EVENT, PRECACHE_GENERIC, PRECACHE_KINDS };
 
-// A new map: nothing is precached yet.
+// A new map: nothing is precached yet, and nothing is held back.
 void ForgetPrecaches();
 // A name the engine has on its list now.
 void NotePrecache(PrecacheKind kind, const char *name);

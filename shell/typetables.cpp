@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mapdata/blockowners.h"
 #include "shell/precaches.h"
 #include "shell/services.h"
 #include "shell/settings.h"
@@ -77,8 +78,10 @@ void RebuildTypeTables() {
 }
 
 // Whether the game's file system holds path, asked through the engine's own
-// loader so that pak files and fallback folders count.
+// file system so that pak files and fallback folders count; the size alone
+// tells, so a model is never read whole for it.
 static bool GameFileExists(const char *path) {
+  if (g_engfuncs.pfnGetFileSize != NULL) return g_engfuncs.pfnGetFileSize(path) > 0;
   int length = 0;
   byte *image = g_engfuncs.pfnLoadFileForMe(path, &length);
   if (image == NULL) return false;
@@ -119,10 +122,13 @@ static void ApplySpawnPointVisual(edict_t *pent, const char *classname) {
 int Spawn(edict_t *pent) {
   const char *classname = STRING(pent->v.classname);
   if (strcmp(classname, "worldspawn") == 0) {
+    StartMapSpawns();
+    NoteMapSpawn(pent);
     ForgetPrecaches();
     RebuildTypeTables();
     PrecacheSpawnPointModels();
   } else {
+    NoteMapSpawn(pent);
     ApplySpawnPointVisual(pent, classname);
   }
   SetResult(MRES_IGNORED);

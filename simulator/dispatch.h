@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "simulator/engine.h"
+#include "simulator/raw.h"
 
 namespace sim {
 namespace detail {
@@ -40,6 +41,55 @@ R CallHooked(State& st, void* hook, const char* name, int edict, R (*original)(A
     if (!runOriginal) return pluginResult;
     R originalResult = original(args...);
     return mres >= hlabi::MRES_OVERRIDE ? pluginResult : originalResult;
+  }
+}
+
+// An engine function the game calls through the host: the plugin's hook,
+// the engine's own function unless the hook superseded it, then the
+// plugin's post hook, which finds the hooks' highest result in `status` and
+// the engine's answer behind `orig_ret` (null when the engine was not called).
+template <typename R, typename... A>
+R CallEngineHooked(State& st, int slot, int edict, R (*original)(A...), A... args) {
+  const char* name = hlabi::eng::kNames[slot];
+  bool active = PluginActive(st);
+  void* hook = active ? st.plugin.engineHooks[slot] : nullptr;
+  void* post = active ? st.plugin.enginePostHooks[slot] : nullptr;
+  using Fn = R (*)(A...);
+  using Ret = std::conditional_t<std::is_void_v<R>, int, R>;
+  Ret pluginResult{}, originalResult{};
+  int mres = hlabi::MRES_IGNORED;
+  if (hook != nullptr) {
+    SetMres(st, hlabi::MRES_UNSET);
+    if constexpr (std::is_void_v<R>) {
+      reinterpret_cast<Fn>(hook)(args...);
+    } else {
+      pluginResult = reinterpret_cast<Fn>(hook)(args...);
+    }
+    mres = GetMres(st);
+    if (mres == hlabi::MRES_UNSET) ComplainUnsetMres(st, name);
+    ScanEntityStrings(st, name);
+  }
+  bool runOriginal = mres != hlabi::MRES_SUPERCEDE;
+  RecordOutcome(st, name, edict, hook != nullptr, hook != nullptr ? mres : hlabi::MRES_UNSET, runOriginal);
+  if (runOriginal) {
+    if constexpr (std::is_void_v<R>) {
+      original(args...);
+    } else {
+      originalResult = original(args...);
+    }
+  }
+  if (post != nullptr) {
+    Store<int32_t>(st.metaGlobals, hlabi::metaglobals::status, hook != nullptr ? mres : hlabi::MRES_IGNORED);
+    StorePtr(st.metaGlobals, hlabi::metaglobals::orig_ret,
+             runOriginal && !std::is_void_v<R> ? static_cast<void*>(&originalResult) : nullptr);
+    SetMres(st, hlabi::MRES_UNSET);
+    reinterpret_cast<Fn>(post)(args...);
+    if (GetMres(st) == hlabi::MRES_UNSET) ComplainUnsetMres(st, std::string(name) + "_Post");
+    StorePtr(st.metaGlobals, hlabi::metaglobals::orig_ret, nullptr);
+  }
+  if constexpr (!std::is_void_v<R>) {
+    if (!runOriginal || mres >= hlabi::MRES_OVERRIDE) return pluginResult;
+    return originalResult;
   }
 }
 

@@ -79,7 +79,8 @@ void EngineGetGameDir(char* out) {
 int EngineGetFileSize(char* filename) {
   State& st = Current();
   struct stat sb;
-  if (filename == nullptr || stat(GamePath(st, filename).c_str(), &sb) != 0) return -1;
+  // A folder is no file here either.
+  if (filename == nullptr || stat(GamePath(st, filename).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return -1;
   return static_cast<int>(sb.st_size);
 }
 

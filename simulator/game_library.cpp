@@ -77,16 +77,15 @@ std::string Classname(State& st, int index) {
 std::string Text(const char* s) { return s != nullptr ? s : "(null)"; }
 
 // The game's engine calls pass the host's engine hooks, as on a real server.
-void* EngineHook(State& st, int slot) { return PluginActive(st) ? st.plugin.engineHooks[slot] : nullptr; }
 
 int HookedPrecacheModel(State& st, const char* name) {
-  return CallHooked<int, char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheModel), "pfnPrecacheModel", -1,
-                                &EnginePrecacheModel, const_cast<char*>(name));
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheModel, -1, &EnginePrecacheModel,
+                                      const_cast<char*>(name));
 }
 
 int HookedPrecacheSound(State& st, const char* name) {
-  return CallHooked<int, char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheSound), "pfnPrecacheSound", -1,
-                                &EnginePrecacheSound, const_cast<char*>(name));
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheSound, -1, &EnginePrecacheSound,
+                                      const_cast<char*>(name));
 }
 
 unsigned short HookedPrecacheEvent(State& st, const char* name) {
@@ -107,8 +106,8 @@ void PrecacheWeapon(State& st, int item) {
 }
 
 void HookedSetModel(State& st, int index, const char* model) {
-  CallHooked<void, void*, const char*>(st, EngineHook(st, hlabi::eng::pfnSetModel), "pfnSetModel", index,
-                                       &EngineSetModel, EdictAt(st, index), model);
+  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, &EngineSetModel, EdictAt(st, index),
+                                             model);
 }
 
 std::string LastKeyValue(const State& st, int index, const std::string& key) {

@@ -243,7 +243,7 @@ std::vector<CommandCase> CommandCases() {
      [](sim::Server& s, int admin) { s.SetView(admin, {-380, -400, 31}, {0, 0, 0}); }},
     {"1, 2: a spawn point in a wall", Words{{"slot1"}, {"slot2"}}, Told("Spawn check: stuck in the world"),
      [](sim::Server& s, int admin) { s.SetView(admin, {505, 0, 36}, {0, 0, 0}); }},
-    {"2: list with a team that cannot all spawn", Words{{"slot2"}}, Told("Spawn check: CT (info_player_start) takes 3"),
+    {"2: list with a team that cannot all spawn", Words{{"slot2"}}, Told("Spawn check: CT (info_player_start) takes 2 players now, 3 once"),
      [](sim::Server& s, int admin) {
        s.SetView(admin, {-380, -400, 31}, {0, 0, 0});
        s.ClientCommand(admin, {"slot1"});

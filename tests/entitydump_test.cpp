@@ -1,6 +1,7 @@
 // The administrator's "dumpent": the text goes to tessary_mm-cur.txt and to
 // the server console in the pieces a 255-byte line reader gives, then a chat
 // line; no sound cue.
+#include <algorithm>
 #include <fstream>
 
 #include "tests/support/mapdata_session.h"
@@ -82,7 +83,10 @@ TEST(EntityDump, LongLinesComeInPiecesOf254) {
   const Case cases[] = {
     {std::string(599, 'y') + "\n", {std::string(254, 'y'), std::string(254, 'y'), std::string(91, 'y') + "\n"}},
     {std::string(254, 'z') + "\n" + std::string(253, 'w') + "\n", {std::string(254, 'z'), "\n", std::string(253, 'w') + "\n"}},
-    {std::string(300, 'v'), {std::string(254, 'v'), std::string(46, 'v')}},
+    // The console copy ends with a line break even where the text has none.
+    {std::string(300, 'v'), {std::string(254, 'v'), std::string(46, 'v') + "\n"}},
+    // A CR alone ends a line there; CR LF stays as it is.
+    {"ab\rcd\r\nef\r", {"ab\n", "cd\r\n", "ef\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.size());
@@ -100,9 +104,14 @@ TEST(EntityDump, SharedMapWithCarriageReturnsOnly) {
   harness::Session session = harness::StartSession(path);
   const std::string text = fixture::EntitiesOf(harness::ReadFile(path));
   ASSERT_EQ(text.find('\n'), std::string::npos);
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
   DumpRun run = Dump(session.s(), session.admin);
-  ASSERT_EQ(run.prints.size(), 1 + (text.size() + 253) / 254);
-  for (size_t i = 1; i + 1 < run.prints.size(); i++) EXPECT_EQ(run.prints[i].size(), 254u) << "piece " << i;
+  // One console line for each of the text's lines, none longer than a piece.
+  ASSERT_GE(run.prints.size(), 1 + lines);
+  for (size_t i = 1; i < run.prints.size(); i++) {
+    EXPECT_LE(run.prints[i].size(), 254u) << "piece " << i;
+    EXPECT_EQ(run.prints[i].find('\r'), std::string::npos) << "piece " << i;
+  }
   EXPECT_EQ(run.prints, ExpectedPrints(text));
   EXPECT_EQ(session.s().ReadRootText(kDumpFile), text);
 }

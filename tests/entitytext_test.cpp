@@ -52,13 +52,15 @@ sim::Bytes StoredLump(const AppendCase& c) {
   return lump;
 }
 
-// What the entity lump must hold after the appends.
+// What the entity lump must hold after the appends: the engine reads the
+// lump's length exactly, so a saved text always takes its NUL along, also
+// when the map stored none.
 sim::Bytes ExpectedLump(const AppendCase& c) {
-  if (!c.accepted) return StoredLump(c);
   std::string text = c.text;
-  for (int i = 0; i < c.appends; i++) text += Block();
+  if (c.accepted)
+    for (int i = 0; i < c.appends; i++) text += Block();
   sim::Bytes lump = mapdata::BytesOf(text);
-  if (c.storedNul) lump.push_back(0);
+  lump.push_back(0);
   return lump;
 }
 

@@ -57,7 +57,7 @@ TEST(FrameOverlay, ComesOnlyStrictlyAfterItsTime) {
   EXPECT_EQ(equal.menus, std::vector<std::string>{menu::kMain}) << "the first overlay's mark";
   Received later = ed.Frame(0.25f);  // 2.75
   EXPECT_EQ(later.hud, std::vector<std::string>{harness::kBanner});
-  EXPECT_EQ(later.boxes, menu::ZoneBoxes(ed.s()));
+  EXPECT_EQ(later.boxes, menu::ZoneBoxes(ed.s(), ed.admin()));
 }
 
 struct Cadence {
@@ -77,7 +77,7 @@ TEST(FrameOverlay, OnePerElapsedSecond) {
   for (const Cadence& c : cadences) {
     SCOPED_TRACE("frames of " + std::to_string(c.dt) + " s");
     Editor ed = menu::StartEditor();
-    const std::vector<Box> zones = menu::ZoneBoxes(ed.s());
+    const std::vector<Box> zones = menu::ZoneBoxes(ed.s(), ed.admin());
     ASSERT_FALSE(zones.empty());
     std::vector<int> drawn;
     bool overlayBefore = false;
@@ -107,13 +107,13 @@ TEST(FrameOverlay, LateFrameShiftsTheNext) {
     SCOPED_TRACE("frame " + std::to_string(i));
     Received r = ed.Frame(dts[i]);
     EXPECT_EQ(r.hud.size(), overlay[i] ? 1u : 0u) << "at " << ed.s().Time();
-    EXPECT_EQ(r.boxes.size(), overlay[i] ? menu::ZoneBoxes(ed.s()).size() : 0u) << "the lateness is not made up";
+    EXPECT_EQ(r.boxes.size(), overlay[i] ? menu::ZoneBoxes(ed.s(), ed.admin()).size() : 0u) << "the lateness is not made up";
   }
 }
 
 TEST(FrameOverlay, MenuGoesBeforeTheOverlay) {
   Editor ed = menu::StartEditor();
-  const std::string zoneLetters(menu::ZoneBoxes(ed.s()).size(), 'b');
+  const std::string zoneLetters(menu::ZoneBoxes(ed.s(), ed.admin()).size(), 'b');
   Received first = ed.Frame(0.25f);
   EXPECT_EQ(first.order, "m" + zoneLetters + "h");
   Received second = ed.Frame();
@@ -144,47 +144,82 @@ sim::Bytes AllZonesMap() {
 const sim::Vec3 kMin1 = {-497, -497, -1}, kMax1 = {-239, -239, 129};
 const sim::Vec3 kMin2 = {239, 239, -1}, kMax2 = {497, 497, 129};
 
+// One zone of a class at a time: each type's box in its colour.
 TEST(FrameOverlay, ZoneBoxesInTheirColours) {
-  auto s = harness::StartServer();
-  s->SetCvar("specialzone_type_2", "func_bomb_target;255;128;0");
-  s->SetCvar("specialzone_type_3", "func_hostage_rescue;10;20;30");
-  s->SetCvar("specialzone_type_4", "func_vip_safetyzone;40;50;60");
-  s->SetCvar("specialzone_type_5", "func_escapezone;70;80;90");
-  s->AddMapBytes("all_zones", AllZonesMap());
-  s->LoadMap("all_zones");
-  int admin = s->Connect("host", "loopback").index;
-  Editor ed = menu::EditorOf(std::move(s), admin);
-  const std::vector<Box> expected = {
-    {kMin1, kMax1, 50, 0, 255, 0},    {kMin2, kMax2, 50, 0, 255, 0},     // buy zones, in map order
-    {kMin1, kMax1, 50, 255, 128, 0},  {kMin2, kMax2, 50, 255, 128, 0},   // bomb targets
-    {kMin1, kMax1, 50, 10, 20, 30},                                      // hostage rescue
-    {kMin2, kMax2, 50, 40, 50, 60},                                      // VIP safety zone
-    {kMin2, kMax2, 50, 70, 80, 90},                                      // escape zone
+  struct Case {
+    const char* classname;
+    const char* model;
+    Box box;
   };
-  EXPECT_EQ(ed.Frame(0.25f).boxes, expected);
-  EXPECT_EQ(NextOverlay(ed).boxes, expected) << "drawn anew each second";
+  const Case cases[] = {
+    {"func_buyzone", "*2", {kMin2, kMax2, 50, 0, 255, 0}},
+    {"func_bomb_target", "*1", {kMin1, kMax1, 50, 255, 128, 0}},
+    {"func_hostage_rescue", "*1", {kMin1, kMax1, 50, 10, 20, 30}},
+    {"func_vip_safetyzone", "*2", {kMin2, kMax2, 50, 40, 50, 60}},
+    {"func_escapezone", "*2", {kMin2, kMax2, 50, 70, 80, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classname);
+    auto s = harness::StartServer();
+    s->SetCvar("specialzone_type_2", "func_bomb_target;255;128;0");
+    s->SetCvar("specialzone_type_3", "func_hostage_rescue;10;20;30");
+    s->SetCvar("specialzone_type_4", "func_vip_safetyzone;40;50;60");
+    s->SetCvar("specialzone_type_5", "func_escapezone;70;80;90");
+    sim::Bytes box = harness::ReadFile(harness::BundledMap("tessary_box.bsp"));
+    std::string text = fixture::EntitiesOf(box);
+    text = text.substr(0, text.find("}\n") + 2) + "{\n\"model\" \"" + c.model + "\"\n\"classname\" \"" + c.classname +
+           "\"\n}\n";
+    s->AddMapBytes("one_zone", fixture::WithEntities(box, text));
+    s->LoadMap("one_zone");
+    int admin = s->Connect("host", "loopback").index;
+    Editor ed = menu::EditorOf(std::move(s), admin);
+    EXPECT_EQ(ed.Frame(0.25f).boxes, std::vector<Box>{c.box});
+    EXPECT_EQ(NextOverlay(ed).boxes, std::vector<Box>{c.box}) << "drawn anew each second";
+  }
 }
 
-TEST(FrameOverlay, DefaultColoursAndTypesWithoutEntities) {
-  {
-    SCOPED_TRACE("every zone class, default colours");
+// A zone box of the bundled map costs the client some 2600 particles of its
+// 4096: an overlay sends the nearest that fit within 3000, in type order.
+TEST(FrameOverlay, ZonesNearestTheAdministratorWithinTheParticles) {
+  const std::vector<Box> every = {
+    {kMin1, kMax1, 50, 0, 255, 0}, {kMin2, kMax2, 50, 0, 255, 0}, {kMin1, kMax1, 50, 255, 0, 0},
+    {kMin2, kMax2, 50, 255, 0, 0}, {kMin1, kMax1, 50, 0, 0, 255}, {kMin2, kMax2, 50, 0, 0, 255},
+    {kMin2, kMax2, 50, 0, 0, 255},
+  };
+  ASSERT_EQ(menu::Particles(every[0]), 8 * (129 + 129 + 65) + 24);
+  struct Case {
+    const char* what;
+    sim::Vec3 admin;
+    std::vector<Box> drawn;
+  };
+  const Case cases[] = {
+    {"beside the first model's zones: the first of them", {-300, -300, 36}, {every[0]}},
+    {"beside the second model's zones: the first of those", {300, 300, 36}, {every[1]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     auto s = harness::StartServer();
     s->AddMapBytes("all_zones", AllZonesMap());
     s->LoadMap("all_zones");
     int admin = s->Connect("host", "loopback").index;
+    s->SetView(admin, c.admin, {0, 0, 0});
     Editor ed = menu::EditorOf(std::move(s), admin);
-    const std::vector<Box> expected = {
-      {kMin1, kMax1, 50, 0, 255, 0}, {kMin2, kMax2, 50, 0, 255, 0}, {kMin1, kMax1, 50, 255, 0, 0},
-      {kMin2, kMax2, 50, 255, 0, 0}, {kMin1, kMax1, 50, 0, 0, 255}, {kMin2, kMax2, 50, 0, 0, 255},
-      {kMin2, kMax2, 50, 0, 0, 255},
-    };
-    EXPECT_EQ(ed.Frame(0.25f).boxes, expected);
+    Received r = ed.Frame(0.25f);
+    EXPECT_EQ(r.boxes, c.drawn);
+    EXPECT_EQ(r.boxes, menu::ZoneBoxes(ed.s(), admin));
+    int particles = 0;
+    for (const Box& b : r.boxes) particles += menu::Particles(b);
+    EXPECT_LE(particles, 3000);
   }
+}
+
+TEST(FrameOverlay, TypesWithoutEntities) {
   {
-    SCOPED_TRACE("the bundled map: buy zones only");
+    SCOPED_TRACE("the bundled map: buy zones only, the nearest of them");
     Editor ed = menu::StartEditor();
     Received r = ed.Frame(0.25f);
-    EXPECT_EQ(r.boxes, (std::vector<Box>{{kMin1, kMax1, 50, 0, 255, 0}, {kMin2, kMax2, 50, 0, 255, 0}}));
+    EXPECT_EQ(r.boxes, menu::ZoneBoxes(ed.s(), ed.admin()));
+    EXPECT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner});
   }
   {
@@ -205,9 +240,13 @@ TEST(FrameOverlay, SelectionBoxFollowsTheSelection) {
   Editor ed = menu::StartEditor();
   sim::Server& s = ed.s();
   s.SetView(ed.admin(), {-390, -390, 36}, {0, 0, 0});
-  const std::vector<Box> zones = menu::ZoneBoxes(s);
+  const std::vector<Box> zones = menu::ZoneBoxes(s, ed.admin());
   Received first = ed.Frame(0.25f);
   EXPECT_EQ(first.boxes, zones) << "no selection, no white box";
+  // The selection's box goes out whatever it costs; the zones share what is left.
+  auto withSelection = [&s, &ed](const Box& white) {
+    return Concat(menu::ZoneBoxes(s, ed.admin(), menu::DefaultZoneTypes(), menu::Particles(white)), white);
+  };
   int selected = -1;
   for (int i : s.FindByClass("info_player_start"))
     if (s.Ent(i).Origin() == (sim::Vec3{-400, -400, 36})) selected = i;
@@ -216,15 +255,15 @@ TEST(FrameOverlay, SelectionBoxFollowsTheSelection) {
   ed.Send({"slot4"});
   EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::ConfirmRemove("info_player_start", "-400, -400, 36")});
   Received chosen = NextOverlay(ed);
-  EXPECT_EQ(chosen.boxes, Concat(zones, menu::SelectionBox(s.Ent(selected))));
-  EXPECT_EQ(chosen.order, std::string(zones.size() + 1, 'b') + "h") << "zones, then the selection, then the banner";
+  EXPECT_EQ(chosen.boxes, withSelection(menu::SelectionBox(s.Ent(selected))));
+  EXPECT_EQ(chosen.order, std::string(chosen.boxes.size(), 'b') + "h") << "zones, then the selection, then the banner";
 
   ed.Send({"slot2"});   // cancel: the selection stays
   EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
-  EXPECT_EQ(NextOverlay(ed).boxes, Concat(zones, menu::SelectionBox(s.Ent(selected))));
+  EXPECT_EQ(NextOverlay(ed).boxes, withSelection(menu::SelectionBox(s.Ent(selected))));
   s.SetOrigin(selected, {-350, -330, 44});
   Received moved = NextOverlay(ed);
-  EXPECT_EQ(moved.boxes, Concat(zones, Box{{-351, -331, 43}, {-349, -329, 45}, 10, 255, 255, 255}));
+  EXPECT_EQ(moved.boxes, withSelection(Box{{-351, -331, 43}, {-349, -329, 45}, 10, 255, 255, 255}));
 
   ed.Send({"slot4"});
   ed.Frame();
@@ -241,11 +280,11 @@ TEST(FrameOverlay, MapChangeDropsAKeptSelection) {
   ed.Frame();
   ed.Send({"slot2"});   // cancelled: the selection stays until the map changes
   ed.Frame();
-  ASSERT_EQ(NextOverlay(ed).boxes.size(), menu::ZoneBoxes(s).size() + 1);
+  ASSERT_EQ(NextOverlay(ed).boxes.back().life, 10) << "the kept selection is outlined";
   s.LoadMap("tessary_box");
   s.SetView(ed.admin(), {400, 390, 36}, {0, 0, 0});
   Received first = ed.Frame(0.25f);
-  EXPECT_EQ(first.boxes, menu::ZoneBoxes(s)) << "the old map's entity is not outlined";
+  EXPECT_EQ(first.boxes, menu::ZoneBoxes(s, ed.admin())) << "the old map's entity is not outlined";
   ed.Frame();
   // A new choice starts afresh: the spawn point beside the administrator now.
   ed.Send({"slot4"});
@@ -287,7 +326,7 @@ TEST(FrameGuard, HiddenAdministratorGetsNothingThenEverythingPending) {
       s.SetEffects(ed.admin(), 0);
       Received back = ed.Frame();
       EXPECT_EQ(back.menus, std::vector<std::string>{menu::kAddSpawn});
-      EXPECT_EQ(back.boxes, menu::ZoneBoxes(s));
+      EXPECT_EQ(back.boxes, menu::ZoneBoxes(s, ed.admin()));
       EXPECT_EQ(back.hud, std::vector<std::string>{harness::kBanner});
       EXPECT_EQ(back.order, "m" + std::string(back.boxes.size(), 'b') + "h");
     }

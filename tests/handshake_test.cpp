@@ -91,7 +91,9 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
   EXPECT_TRUE(s.HostLogs("LogError").empty());
 
   for (int slot = 0; slot < 8; slot++) {
-    bool filled = slot == 2 || slot == 6;   // GetEntityAPI2, GetEngineFunctions
+    // GetEntityAPI2, GetEngineFunctions, and GetEngineFunctions_Post, which
+    // reads the engine's answers to the game's precaches.
+    bool filled = slot == 2 || slot == 6 || slot == 7;
     EXPECT_EQ(s.Host().MetaFunction(slot) != nullptr, filled) << "META_FUNCTIONS slot " << slot;
   }
 
@@ -170,7 +172,8 @@ TEST(Handshake, DetachRules) {
 
 TEST(Handshake, HookTablesHoldExactlyTheHooks) {
   auto s = harness::StartServer();
-  const int kHooked[] = {1, 15, 16, 19, 21, 22, 25};   // Spawn, connect, disconnect, command, activate, deactivate, frame
+  // Spawn, connect, disconnect, put in server, command, activate, deactivate, frame
+  const int kHooked[] = {1, 15, 16, 18, 19, 21, 22, 25};
   for (int slot = 0; slot < 50; slot++) {
     bool hooked = std::find(std::begin(kHooked), std::end(kHooked), slot) != std::end(kHooked);
     EXPECT_EQ(s->Host().DllHook(slot) != nullptr, hooked) << "DLL_FUNCTIONS slot " << slot;
@@ -178,14 +181,18 @@ TEST(Handshake, HookTablesHoldExactlyTheHooks) {
       EXPECT_TRUE(s->Host().Contains(reinterpret_cast<uintptr_t>(s->Host().DllHook(slot))));
     }
   }
-  // CreateFakeClient; PrecacheModel, PrecacheSound and SetModel observe what the game precaches.
-  const int kEngineHooked[] = {103, 0, 1, 2};
+  // CreateFakeClient; PrecacheModel, PrecacheSound, SetModel, PrecacheGeneric
+  // and PrecacheEvent guard what the game precaches late, and the post hooks
+  // of the four precaches read the engine's answers.
+  const int kEngineHooked[] = {103, 0, 1, 2, 112, 122};
+  const int kEnginePostHooked[] = {0, 1, 112, 122};
   for (int slot = 0; slot < 158; slot++) {
     bool hooked = std::find(std::begin(kEngineHooked), std::end(kEngineHooked), slot) != std::end(kEngineHooked);
     EXPECT_EQ(s->Host().EngineHook(slot) != nullptr, hooked) << "engine slot " << slot;
+    bool post = std::find(std::begin(kEnginePostHooked), std::end(kEnginePostHooked), slot) != std::end(kEnginePostHooked);
+    EXPECT_EQ(s->Host().EnginePostHook(slot) != nullptr, post) << "engine post slot " << slot;
   }
   EXPECT_EQ(s->Host().GetEntityAPI2Post(), -1);
-  EXPECT_EQ(s->Host().GetEngineFunctionsPost(), -1);
 }
 
 TEST(Handshake, ExportsExactlyTheSixEntryPoints) {

@@ -324,3 +324,86 @@ TEST(MapCommands, SavedRealMapKeepsItsChecksum) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game changes map by itself (time limit, rounds, a vote): edits not
+// saved go to maps/<map>-unsaved.bsp, and the administrator is told when next
+// in the game. A reload the administrator confirmed discards them.
+TEST(MapCommands, UnsavedEditsAreKeptWhenTheGameChangesMap) {
+  const std::string kept = "maps/tessary_box-unsaved.bsp";
+  const std::string told = "Unsaved changes of tessary_box were kept in \"maps/tessary_box-unsaved.bsp\" !\n";
+  struct Case {
+    const char* what;
+    std::vector<int> keys;   // after a spawn point is placed
+    bool edited;             // place a spawn point first
+    bool keptFile;
+  };
+  const Case cases[] = {
+    {"an edit not saved", {}, true, true},
+    {"no edit", {}, false, false},
+    {"an edit saved", {6, 1}, true, false},
+    {"an edit, saved, then another", {6, 1, 1, 2}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session session = editing::Start();
+    sim::Server& s = session.s();
+    s.AddMapFile(harness::BundledMap("tessary_box.bsp"));   // the next map the game goes to
+    s.SetView(session.admin, {-200, 200, 36}, {0, 90, 0});
+    if (c.edited) editing::AddSpawnPoint(s, session.admin, 1);
+    for (int key : c.keys) Press(s, session.admin, {key});
+    const std::string text = editing::EntityText(s, session.admin);
+    s.LoadMap("tessary_box");
+    EXPECT_EQ(s.GameFileExists(kept), c.keptFile);
+    Listener heard(s, session.admin);
+    s.RunFrame(0.1f);
+    if (!c.keptFile) {
+      EXPECT_TRUE(heard.Chat().empty()) << heard.Chat()[0];
+      continue;
+    }
+    EXPECT_EQ(fixture::EntitiesOf(s.ReadGameFile(kept)), text) << "the edits as they stood";
+    EXPECT_EQ(Checksum(s.ReadGameFile(kept)), Checksum(harness::ReadFile(harness::BundledMap("tessary_box.bsp"))));
+    EXPECT_EQ(heard.Chat(), std::vector<std::string>{told});
+    EXPECT_EQ(heard.Cues(), std::vector<std::string>{harness::kErrorCue});
+    Listener later(s, session.admin);
+    s.RunFrame(1.5f);
+    EXPECT_TRUE(later.Chat().empty()) << "told once";
+  }
+}
+
+TEST(MapCommands, AConfirmedReloadKeepsNothing) {
+  harness::Session session = editing::Start();
+  sim::Server& s = session.s();
+  s.SetView(session.admin, {-200, 200, 36}, {0, 90, 0});
+  editing::AddSpawnPoint(s, session.admin, 1);
+  Press(s, session.admin, {5, 1});
+  s.RunFrame(0.1f);   // the restart
+  s.RunFrame(0.1f);
+  EXPECT_FALSE(s.GameFileExists("maps/tessary_box-unsaved.bsp"));
+  // Edits after the reload are kept at the next change of map again.
+  editing::AddSpawnPoint(s, session.admin, 1);
+  s.LoadMap("tessary_box");
+  EXPECT_TRUE(s.GameFileExists("maps/tessary_box-unsaved.bsp"));
+}
+
+// What cannot be written is said on the console, and the administrator is
+// told nothing of a file that is not there.
+TEST(MapCommands, UnsavedEditsThatCannotBeWrittenAreSaidOnTheConsole) {
+  harness::Session session = editing::Start();
+  sim::Server& s = session.s();
+  s.SetView(session.admin, {-200, 200, 36}, {0, 90, 0});
+  editing::AddSpawnPoint(s, session.admin, 1);
+  // A folder where the file would go.
+  s.AddGameFile("maps/tessary_box-unsaved.bsp/in_the_way", sim::Bytes{1});
+  s.LoadMap("tessary_box");
+  EXPECT_NE(s.ServerPrintText().find(
+                "Tessary: unsaved changes of tessary_box lost: \"cstrike/maps/tessary_box-unsaved.bsp\" could not be written\n"),
+            std::string::npos)
+      << s.ServerPrintText();
+  Listener heard(s, session.admin);
+  s.RunFrame(0.1f);
+  EXPECT_TRUE(heard.Chat().empty());
+}
+
+}  // namespace

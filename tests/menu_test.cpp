@@ -144,9 +144,9 @@ void ExpectOperation(Act act, int type, sim::Server& s, const Snapshot& before, 
       break;
     }
     case Act::Remove: {
-      int selected = SelectedIndex(s);
-      ASSERT_GE(selected, 0);
-      EXPECT_TRUE(s.Ent(selected).Flags() & hlabi::FL_KILLME);
+      // The map's own spawn point: the game may still point at it, so it
+      // leaves the game's searches rather than being freed.
+      EXPECT_LT(SelectedIndex(s), 0) << "no spawn point of its class there any more";
       EXPECT_EQ(got.chat, std::vector<std::string>{"Removed info_player_start at -400.0, -400.0, 36.0...\n"});
       EXPECT_EQ(got.cues, std::vector<std::string>{harness::kRemovedCue});
       break;
@@ -276,7 +276,8 @@ TEST(MenuStateMachine, FailedOperationsStillReturnToTheMainMenu) {
     ed.s().Game().ForgetClass("info_player_start");
     ed.Enter(menu::kAddSpawnState);
     Command c = ed.Send({"menuselect", "1"});
-    EXPECT_EQ(c.got.chat, std::vector<std::string>{"Error creating spawn point: Too much entities in game !\n"});
+    EXPECT_EQ(c.got.chat, std::vector<std::string>{
+                              "Error creating spawn point: the game has no entity class \"info_player_start\" !\n"});
     EXPECT_EQ(c.got.cues, std::vector<std::string>{harness::kErrorCue});
     EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
   }

@@ -87,7 +87,8 @@ TEST(Output, ChatLineAndCue) {
 
 TEST(Output, LongChatLineIsCutToFitItsMessage) {
   // A spawn point class of the longest length a setting can give, whose
-  // block in the map has no origin: both removal messages exceed one message.
+  // block in the map has no origin; an entity of it that the game made
+  // later has no block of its own: both removal messages exceed one message.
   const std::string longClass(127, 'q');
   auto s = harness::StartServer();
   s->SetCvar("spawnpoint_type_1", longClass + ";models/player/urban/urban.mdl");
@@ -97,6 +98,7 @@ TEST(Output, LongChatLineIsCutToFitItsMessage) {
   s->LoadMap("longclass");
   sim::ConnectResult admin = s->Connect("host", "loopback");
   s->SetView(admin.index, {0, 0, 36}, {0, 0, 0});
+  s->CreateEntity(longClass, {0, 0, 30});
   s->RunFrame(0.1f);
   s->ClientCommand(admin.index, {"slot4"});
   s->ClientCommand(admin.index, {"slot1"});
@@ -129,10 +131,12 @@ TEST(Output, OverlayBannerAndZoneBoxes) {
   for (size_t i = 0; i < 16; i++) EXPECT_EQ(h.Int(i), hudValues[i]) << "field " << i;
   EXPECT_EQ(h.Str(16), harness::kBanner);
 
+  // Each buy zone of the bundled map costs the client some 2600 of its 4096
+  // particles: one fits an overlay, the first of the two, as far as the other.
   std::vector<int> zones = s.FindByClass("func_buyzone");
+  ASSERT_EQ(zones.size(), 2u);
   std::vector<sim::NetMessage> boxes = s.Messages().TempEntities(31, session.admin);
-  ASSERT_EQ(boxes.size(), zones.size());
-  ASSERT_FALSE(zones.empty());
+  ASSERT_EQ(boxes.size(), 1u);
   for (size_t k = 0; k < boxes.size(); k++) {
     const sim::NetMessage& b = boxes[k];
     EXPECT_EQ(b.dest, 8);

@@ -229,8 +229,9 @@ TEST(Placement, EntityTheGameCannotCreateIsReported) {
     const char* line;
   };
   const Case cases[] = {
-    {"info_player_start", 1, "Error creating spawn point: Too much entities in game !\n"},
-    {"armoury_entity", 3, "Error creating entity !\n"},
+    // The engine gives no entity for a class the game has no code for.
+    {"info_player_start", 1, "Error creating spawn point: the game has no entity class \"info_player_start\" !\n"},
+    {"armoury_entity", 3, "Error creating entity: the game has no entity class \"armoury_entity\" !\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -288,25 +289,45 @@ TEST(Placement, BlockTooLongForItsBufferIsRefused) {
     Press(s, session.admin, {c.item ? 3 : 1, 1});
 
     std::vector<int> added = editing::NewOfClass(s, classname, before);
-    ASSERT_EQ(added.size(), 1u) << "the entity is in the game either way";
-    std::string text = editing::EntityText(s, session.admin);
+    ASSERT_EQ(added.size(), 1u);
     if (c.blockLength < 256) {
+      std::string text = editing::EntityText(s, session.admin);
       EXPECT_EQ(text, editing::BoxText() + block);
       EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
       continue;
     }
-    EXPECT_EQ(text, editing::BoxText());
     EXPECT_EQ(heard.Chat()[0], c.item ? "Error creating entity: Too much entity data in map !\n"
                                       : "Error creating spawn point: Too much entity data in map !\n");
     EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kErrorCue}));
+    // An entity no text holds would be counted and chosen, and never removed:
+    // it leaves the game again.
     sim::Entity e = s.Ent(added[0]);
-    EXPECT_EQ(e.Origin(), at);
+    EXPECT_NE(e.Flags() & hlabi::FL_KILLME, 0);
     EXPECT_EQ(e.Model(), "") << "no visual without a block";
-    if (c.item) {
-      EXPECT_EQ(s.Game().KeyValue(added[0], "count"), count);
-      EXPECT_EQ(s.Game().KeyValue(added[0], "item"), item);
-    }
+    for (const sim::GameCall& call : s.Game().Calls("Spawn")) EXPECT_NE(call.edict, added[0]) << "the game spawned it";
+    EXPECT_EQ(editing::EntityText(s, session.admin), editing::BoxText());
+    s.RunFrame(0.1f);
+    EXPECT_TRUE(editing::NewOfClass(s, classname, before).empty()) << "gone after the frame";
   }
+}
+
+// A crouching player's origin lies 18 units below a standing one's: a spawn
+// point placed crouching still serves standing players.
+TEST(Placement, ACrouchingAdministratorPlacesAtStandingHeight) {
+  harness::Session session = editing::Start();
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {-200, 200, 18}, {0, 90, 0});
+  const int kDucking = 1 << 14;   // the engine's FL_DUCKING
+  s.SetFlags(admin, s.Ent(admin).Flags() | kDucking);
+  std::vector<int> before = s.FindByClass("info_player_start");
+  Listener heard(s, admin);
+  editing::AddSpawnPoint(s, admin, 1);
+  std::vector<int> added = editing::NewOfClass(s, "info_player_start", before);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(s.Ent(added[0]).Origin(), (sim::Vec3{-200, 200, 41}));
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Spawn point created at -200.0, 200.0, 41.0 (info_player_start)...\n"}))
+      << "standing height: not stuck in the floor";
 }
 
 // The classname the engine keeps is its own copy: it reads back right and

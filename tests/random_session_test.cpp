@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,7 +131,8 @@ struct Search {
   int parseMessages = 0;   // blocks of the class without an origin key, passed over
 };
 
-Search FindBlockOf(const std::string& text, const std::string& cls, const Vec3& origin) {
+Search FindBlockOf(const std::string& text, const std::string& cls, const Vec3& origin,
+                   const std::function<bool(size_t)>& ownedByOther = nullptr) {
   Search r;
   if (cls.empty()) return r;
   size_t from = 0;
@@ -164,13 +167,71 @@ Search FindBlockOf(const std::string& text, const std::string& cls, const Vec3& 
       }
       match = std::fabs(ReadNumber(text, p) - origin[axis]) < 1.0f;
     }
-    if (!match) continue;
+    if (!match || (ownedByOther && ownedByOther(start))) continue;
     r.found = true;
     r.start = start;
     r.end = end;
     return r;
   }
   return r;
+}
+
+// The blocks of a text as the engine's parser reads them (quoted tokens may
+// hold braces): each from its "{" to its "}" and the one line break after it,
+// with its first classname.
+struct Span {
+  size_t start = 0, end = 0;
+  std::string classname;
+};
+
+std::vector<Span> BlockSpans(const std::string& text) {
+  std::vector<Span> spans;
+  size_t i = 0;
+  auto skip = [&]() { while (i < text.size() && (unsigned char)text[i] <= ' ') i++; };
+  // One token from i: its text without quotes.
+  auto token = [&](std::string* out) {
+    if (text[i] == '"') {
+      size_t close = text.find('"', i + 1);
+      size_t end = close == std::string::npos ? text.size() : close + 1;
+      *out = text.substr(i + 1, (close == std::string::npos ? text.size() : close) - i - 1);
+      i = end;
+    } else if (text[i] == '{' || text[i] == '}') {
+      *out = text.substr(i++, 1);
+    } else {
+      size_t b = i;
+      while (i < text.size() && (unsigned char)text[i] > ' ' && text[i] != '"' && text[i] != '{' && text[i] != '}') i++;
+      if (i == b) i++;
+      *out = text.substr(b, i - b);
+    }
+  };
+  std::string t, key, value;
+  for (skip(); i < text.size(); skip()) {
+    if (text[i] != '{') {
+      token(&t);
+      continue;
+    }
+    Span span;
+    span.start = i++;
+    bool closed = false;
+    for (skip(); i < text.size(); skip()) {
+      if (text[i] == '{') break;
+      token(&key);
+      if (key == "}") {
+        closed = true;
+        break;
+      }
+      skip();
+      if (i >= text.size() || text[i] == '}') continue;
+      token(&value);
+      if (key == "classname" && span.classname.empty()) span.classname = value;
+    }
+    if (!closed) break;
+    span.end = i;
+    if (span.end < text.size() && (text[span.end] == '\n' || text[span.end] == '\r')) span.end++;
+    i = span.end;
+    spans.push_back(span);
+  }
+  return spans;
 }
 
 // --- the session ----------------------------------------------------------------
@@ -181,6 +242,7 @@ class Session {
       : map_(harness::MapNameOf(mapPath)), random_(seed), original_(harness::ReadFile(mapPath)) {
     session_ = harness::StartSession(mapPath);
     text_ = fixture::EntitiesOf(original_);
+    BindMapEntities();
     MeasureBounds();
     s().SetView(admin(), Centre(), {0, 0, 0});
     s().RunFrame(0.05f);
@@ -230,7 +292,7 @@ class Session {
       for (int e : s().LiveEntities()) {
         sim::Entity ent = s().Ent(e);
         if (tried.count(e) || !IsRemovableClass(ent.Classname())) continue;
-        if (FindBlockOf(text_, ent.Classname(), ent.Origin()).found) {
+        if (BlockToCut(e).found) {
           target = e;
           break;
         }
@@ -244,7 +306,7 @@ class Session {
       ASSERT_EQ(state_, CONFIRM_REMOVE) << where_ << ": entity " << target << " was not offered for removal";
       PressKey(1);
       if (::testing::Test::HasFatalFailure()) return;
-      ASSERT_TRUE(s().Ent(target).Free() || !FindBlockOf(text_, s().Ent(target).Classname(), s().Ent(target).Origin()).found)
+      ASSERT_TRUE(s().Ent(target).Free() || !IsRemovableClass(s().Ent(target).Classname()) || !BlockToCut(target).found)
           << where_ << ": entity " << target << " keeps its block and stays";
     }
     if (state_ != MAIN) PressKey(0);
@@ -258,11 +320,82 @@ class Session {
   Random random_;
   sim::Bytes original_;
   std::string text_;            // what the entity text must be
+  // The block each entity came with: the map's, in text order as they
+  // spawned, and the placed ones' appends.
+  struct Owned {
+    int serial = 0;
+    size_t start = 0, length = 0;
+    bool placed = false;
+  };
+  std::map<int, Owned> owned_;
   int state_ = MAIN;
   std::vector<int> selection_;  // the entities the removal menu may name
+  std::map<int, std::string> classBefore_;   // their classes when named
   size_t cues_ = 0;             // cues seen so far
   std::vector<std::string> expectedCues_;   // since then
   Vec3 low_{}, high_{};
+
+  void BindMapEntities() {
+    owned_.clear();
+    std::vector<int> spawned;
+    for (int e : s().LiveEntities())
+      if (e > s().MaxClients()) spawned.push_back(e);
+    std::vector<Span> spans = BlockSpans(text_);
+    size_t next = 0;
+    for (size_t b = 1; b < spans.size() && next < spawned.size(); b++) {
+      if (spans[b].classname.empty() || s().Ent(spawned[next]).Classname() != spans[b].classname) continue;
+      owned_[spawned[next]] = Owned{s().Ent(spawned[next]).Serial(), spans[b].start, spans[b].end - spans[b].start, false};
+      next++;
+    }
+  }
+
+  // The entity's own block while it is the entity the record was made for.
+  const Owned* OwnBlock(int e) {
+    auto it = owned_.find(e);
+    if (it == owned_.end() || s().Ent(e).Free() || s().Ent(e).Serial() != it->second.serial) return nullptr;
+    return &it->second;
+  }
+
+  bool OwnedByOther(size_t start, int e) {
+    for (const auto& o : owned_)
+      if (o.first != e && o.second.start == start && OwnBlock(o.first) &&
+          !(s().Ent(o.first).Flags() & hlabi::FL_KILLME))
+        return true;
+    return false;
+  }
+
+  // Where the removal of e cuts: its own block, or for one without, the first
+  // block of its class within a unit of its origin that no other entity owns.
+  Search BlockToCut(int e) {
+    if (const Owned* own = OwnBlock(e)) {
+      Search r;
+      r.found = true;
+      r.start = own->start;
+      r.end = own->start + own->length;
+      return r;
+    }
+    sim::Entity ent = s().Ent(e);
+    return FindBlockOf(text_, ent.Classname(), ent.Origin(), [this, e](size_t start) { return OwnedByOther(start, e); });
+  }
+
+  void Append(int e, const std::string& block) {
+    owned_[e] = Owned{s().Ent(e).Serial(), text_.size(), block.size(), true};
+    text_ += block;
+  }
+
+  void Cut(size_t start, size_t end) {
+    text_.erase(start, end - start);
+    for (auto it = owned_.begin(); it != owned_.end();) {
+      Owned& o = it->second;
+      if (o.start >= end) {
+        o.start -= end - start;
+      } else if (o.start >= start) {
+        it = owned_.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  }
 
   void MeasureBounds() {
     low_ = {1e9f, 1e9f, 1e9f};
@@ -472,39 +605,64 @@ class Session {
     for (int e : named) nearestNamed = nearestNamed || Distance(e) <= nearest * (1.0f + 1e-5f) + 1e-3f;
     ASSERT_TRUE(nearestNamed) << where_ << ": the selection is not the nearest removable entity: " << menu;
     selection_ = named;
+    classBefore_.clear();
+    for (int e : named) classBefore_[e] = s().Ent(e).Classname();
+  }
+
+  // A spawn point the placement did not make may be one the game points
+  // at: it is taken out of the game's searches, not freed.
+  bool TakenOutOfPlay(int e, const std::string& cls) {
+    sim::Entity ent = s().Ent(e);
+    return ent.Classname() != cls && !IsRemovableClass(ent.Classname()) && (ent.Effects() & hlabi::EF_NODRAW);
   }
 
   void CheckRemoval() {
     std::vector<std::string> chat = harness::ChatLines(s(), admin());
     std::vector<int> named = selection_;
     selection_.clear();
-    int killed = -1;
-    for (int e : Live()) {
-      if (!(s().Ent(e).Flags() & (1 << 30))) continue;
-      ASSERT_EQ(killed, -1) << where_ << ": one removal marked two entities";
-      ASSERT_NE(std::find(named.begin(), named.end(), e), named.end())
-          << where_ << ": entity " << e << " was removed, not the one the menu named";
-      killed = e;
+    std::vector<std::string> namedClasses;
+    for (int e : named) namedClasses.push_back(classBefore_.count(e) ? classBefore_[e] : s().Ent(e).Classname());
+    int removed = -1;
+    std::string cls;
+    for (size_t k = 0; k < named.size(); k++) {
+      int e = named[k];
+      bool killed = (s().Ent(e).Flags() & hlabi::FL_KILLME) != 0, out = TakenOutOfPlay(e, namedClasses[k]);
+      if (!killed && !out) continue;
+      ASSERT_EQ(removed, -1) << where_ << ": one removal took two entities";
+      removed = e;
+      cls = namedClasses[k];
+      bool placed = OwnBlock(e) && OwnBlock(e)->placed;
+      bool spawnPoint = cls != kArmoury;
+      ASSERT_EQ(out, spawnPoint && !placed) << where_ << ": entity " << e << " (" << cls << ") "
+                                            << (out ? "only taken out of play" : "freed");
     }
-    if (killed >= 0) {
-      sim::Entity ent = s().Ent(killed);
-      Search found = FindBlockOf(text_, ent.Classname(), ent.Origin());
-      ASSERT_TRUE(found.found) << where_ << ": entity " << killed << " was removed, but the text holds no block for it";
+    for (int e : Live()) {
+      if (std::find(named.begin(), named.end(), e) != named.end()) continue;
+      ASSERT_FALSE(s().Ent(e).Flags() & hlabi::FL_KILLME) << where_ << ": entity " << e << " was removed, not the one the menu named";
+    }
+    if (removed >= 0) {
+      sim::Entity ent = s().Ent(removed);
+      // The class the entity had: the search ran before it was taken out.
+      Search found = OwnBlock(removed) ? BlockToCut(removed)
+                                       : FindBlockOf(text_, cls, ent.Origin(),
+                                                     [this, removed](size_t start) { return OwnedByOther(start, removed); });
+      ASSERT_TRUE(found.found) << where_ << ": entity " << removed << " was removed, but the text holds no block for it";
       std::vector<std::string> expected(
           (size_t)found.parseMessages,
-          "Error parsing entdata: At least one " + ent.Classname() + " entity can't be identified by origin!\n");
+          "Error parsing entdata: At least one " + cls + " entity can't be identified by origin!\n");
       Vec3 o = ent.Origin();
-      expected.push_back(Format("Removed %s at %.1f, %.1f, %.1f...\n", ent.Classname().c_str(), o[0], o[1], o[2]));
+      expected.push_back(Format("Removed %s at %.1f, %.1f, %.1f...\n", cls.c_str(), o[0], o[1], o[2]));
       ExpectChat(expected, {harness::kRemovedCue});
-      text_.erase(found.start, found.end - found.start);
+      Cut(found.start, found.end);
+      owned_.erase(removed);
       tally_.removed++;
       return;
     }
     ASSERT_FALSE(chat.empty()) << where_ << ": a confirmed removal said nothing";
-    std::string cls = s().Ent(named.front()).Classname();
+    cls = namedClasses.front();
     // The menu may name several entities alike; the selected one has no block.
     bool oneWithoutBlock = false;
-    for (int e : named) oneWithoutBlock = oneWithoutBlock || !FindBlockOf(text_, cls, s().Ent(e).Origin()).found;
+    for (int e : named) oneWithoutBlock = oneWithoutBlock || !BlockToCut(e).found;
     ASSERT_TRUE(oneWithoutBlock) << where_ << ": the entity has a block but was not removed: " << chat.back();
     ASSERT_EQ(chat.back(), "Error removing entity: No " + cls + " matching entity marked for removal in entdata!\n")
         << where_;
@@ -519,7 +677,8 @@ class Session {
     int e = NewEntity(before);
     std::vector<std::string> chat = harness::ChatLines(s(), admin());
     if (e < 0) {
-      ExpectChat({"Error creating spawn point: Too much entities in game !\n"}, {harness::kErrorCue});
+      ExpectChat({Format("Error creating spawn point: the game has no entity class \"%s\" !\n", kSpawnClasses[type - 1])},
+                 {harness::kErrorCue});
       return;
     }
     sim::Entity ent = s().Ent(e);
@@ -533,9 +692,9 @@ class Session {
     }
     ExpectChat({Format("Spawn point created at %.1f, %.1f, %.1f (%s)...\n", o[0], o[1], o[2], kSpawnClasses[type - 1])},
                {harness::kPlacedCue}, true);
-    text_ += Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
-                    Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]),
-                    kSpawnClasses[type - 1]);
+    Append(e, Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
+                     Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]),
+                     kSpawnClasses[type - 1]));
     tally_.placed++;
   }
 
@@ -552,7 +711,7 @@ class Session {
       return;
     }
     if (e < 0) {
-      ExpectChat({"Error creating entity !\n"}, {harness::kErrorCue});
+      ExpectChat({"Error creating entity: the game has no entity class \"armoury_entity\" !\n"}, {harness::kErrorCue});
       return;
     }
     sim::Entity ent = s().Ent(e);
@@ -566,10 +725,10 @@ class Session {
     const ItemRow& row = kItems[type - 1];
     ExpectChat({Format("%s created at %.1f, %.1f, %.1f (%s)...\n", row.name, o[0], o[1], o[2], kArmoury)},
                {harness::kPlacedCue});
-    text_ += Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"count\" \"%s\"\n\"item\" \"%s\"\n"
-                    "\"classname\" \"armoury_entity\"\n}\n",
-                    Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]), row.count,
-                    row.item);
+    Append(e, Format("{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"count\" \"%s\"\n"
+                     "\"item\" \"%s\"\n\"classname\" \"armoury_entity\"\n}\n",
+                     Whole(o[0]), Whole(o[1]), Whole(o[2]), Whole(g[0]), Whole(g[1]), Whole(g[2]), row.count,
+                     row.item));
     tally_.placed++;
   }
 
@@ -594,6 +753,7 @@ class Session {
     ASSERT_EQ(s().ServerCommands().back(), "restart\n") << where_;
     s().RunFrame(0.05f);
     text_ = fixture::EntitiesOf(original_);
+    BindMapEntities();
     selection_.clear();
     state_ = MAIN;
     tally_.restarted++;

@@ -151,8 +151,17 @@ struct OriginCase {
   bool matches;
 };
 
-// The block says 101 -20 41; the entity is moved after it spawned.
-TEST(Removal, OriginMatchesBelowOneUnitOnEveryAxis) {
+// An entity that keeps no block of its own, made by the game after the map
+// loaded, in place of the map's item, which the game freed.
+int GameMadeInPlaceOf(sim::Server& s, int mapEntity, const std::string& classname, const sim::Vec3& at) {
+  s.FreeEntity(mapEntity);
+  s.SetTime(s.Time() + 1.0f);   // past the engine's wait before it gives a slot out again
+  return s.CreateEntity(classname, at);
+}
+
+// The block says 101 -20 41; an entity without a block of its own is taken
+// for the block's when its origin lies within a unit of it on every axis.
+TEST(Removal, AnEntityWithoutABlockOfItsOwnIsMatchedByOrigin) {
   const OriginCase cases[] = {
     {{100.6f, -20.2f, 41.0f}, true},   {{101.99f, -19.01f, 40.01f}, true},
     {{100.0f, -20.0f, 41.0f}, false},  {{101.0f, -19.0f, 41.0f}, false},
@@ -164,8 +173,7 @@ TEST(Removal, OriginMatchesBelowOneUnitOnEveryAxis) {
     SCOPED_TRACE(Origin(c.entity));
     harness::Session session = editing::Start(editing::BoxWorldspawn() + item);
     sim::Server& s = session.s();
-    const int e = FixtureEntity(s, 0);
-    s.SetOrigin(e, c.entity);
+    const int e = GameMadeInPlaceOf(s, FixtureEntity(s, 0), kArmoury, c.entity);
     s.SetView(session.admin, c.entity, {0, 0, 0});
     Listener heard(s, session.admin);
     editing::RemoveNearest(s, session.admin);
@@ -188,6 +196,93 @@ TEST(Removal, OriginMatchesBelowOneUnitOnEveryAxis) {
   }
 }
 
+// The map's items stand above the floor in the text and fall in the game;
+// each entity keeps the block it came with, wherever it has moved.
+TEST(Removal, AnEntityTakesItsOwnBlockWhereverItMoved) {
+  const std::string first = PointEntity(kArmoury, "40 -30 8"), second = PointEntity(kArmoury, "-200 100 8");
+  const sim::Vec3 moves[] = {{40, -30, 0}, {300, 300, 0}, {-200, 100, 0}};
+  for (const sim::Vec3& to : moves) {
+    SCOPED_TRACE(Origin(to));
+    harness::Session session = editing::Start(editing::BoxWorldspawn() + first + second);
+    sim::Server& s = session.s();
+    const int e = FixtureEntity(s, 0);
+    s.SetOrigin(e, to);   // even onto the other item's spot: its block stays
+    s.SetOrigin(FixtureEntity(s, 1), {-200, 100, 0});
+    s.SetView(session.admin, to, {0, 0, 0});
+    Listener heard(s, session.admin);
+    editing::RemoveNearest(s, session.admin);
+    EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kRemovedCue})) << testing::PrintToString(heard.Chat());
+    EXPECT_NE(s.Ent(e).Flags() & hlabi::FL_KILLME, 0);
+    EXPECT_EQ(editing::EntityText(s, session.admin), editing::BoxWorldspawn() + second);
+  }
+}
+
+// An item placed on the very spot of a map item: each removal takes the
+// removed entity's own block, never the other's.
+TEST(Removal, APlacedItemOnAMapItemTakesItsOwnBlock) {
+  const std::string mapItem = PointEntity(kArmoury, "64 0 0");
+  for (bool placedFirst : {true, false}) {
+    SCOPED_TRACE(placedFirst ? "the placed one removed first" : "the map's removed first");
+    harness::Session session = editing::Start(editing::BoxWorldspawn() + mapItem);
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    const int own = FixtureEntity(s, 0);
+    s.SetView(admin, {64, 0, 0}, {0, 0, 0});
+    editing::QueueGround(s, {64, 0, 0});
+    editing::AddItem(s, admin, 1);
+    std::vector<int> items = s.FindByClass(kArmoury);
+    ASSERT_EQ(items.size(), 2u);
+    const int placed = items[0] == own ? items[1] : items[0];
+    const std::string placedBlock = editing::ArmouryBlock({64, 0, 0}, {0, 0, 0}, "2", "10");
+    // The nearer of the two is chosen: move the other away a little.
+    s.SetOrigin(placedFirst ? own : placed, {64, 0, 10});
+    editing::RemoveNearest(s, admin);
+    EXPECT_NE(s.Ent(placedFirst ? placed : own).Flags() & hlabi::FL_KILLME, 0);
+    EXPECT_EQ(editing::EntityText(s, admin), editing::BoxWorldspawn() + (placedFirst ? mapItem : placedBlock));
+  }
+}
+
+// The game keeps a pointer to the spawn point it used last and reads the
+// entity behind it at the next spawn: a spawn point that came with the map
+// is never freed. It leaves the game's searches (another class, no model,
+// not drawn) and its block is cut; the map's end takes it. A placed one,
+// which the game never used, is freed.
+TEST(Removal, AMapSpawnPointLeavesTheGamesSearchesAndIsNotFreed) {
+  const std::string text = editing::BoxWorldspawn() + PointEntity("info_player_start", "-400 -400 36") +
+                           PointEntity("info_player_start", "-100 -400 36");
+  harness::Session session = editing::Start(text);
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  const int spot = FixtureEntity(s, 0);
+  s.SetView(admin, {-400, -390, 36}, {0, 0, 0});
+  Listener heard(s, admin);
+  editing::RemoveNearest(s, admin);
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed info_player_start at -400.0, -400.0, 36.0...\n"}));
+  s.RunFrame(0.1f);
+  sim::Entity e = s.Ent(spot);
+  EXPECT_FALSE(e.Free());
+  EXPECT_EQ(e.Flags() & hlabi::FL_KILLME, 0);
+  EXPECT_NE(e.Classname(), "info_player_start");
+  EXPECT_NE(e.Effects() & hlabi::EF_NODRAW, 0);
+  EXPECT_EQ(e.Get<int32_t>(hlabi::entvars::modelindex), 0);
+  EXPECT_EQ(e.Origin(), (sim::Vec3{-400, -400, 36})) << "not moved to 0 0 0, where the game might still spawn";
+  EXPECT_EQ(s.FindByClass("info_player_start").size(), 1u);
+  EXPECT_EQ(editing::EntityText(s, admin), editing::BoxWorldspawn() + PointEntity("info_player_start", "-100 -400 36"));
+  Listener again(s, admin);
+  editing::SelectNearest(s, admin);
+  EXPECT_EQ(editing::NextMenu(s, admin), editing::ConfirmRemoveMenu("info_player_start", {-100, -400, 36}))
+      << "it is no candidate for a removal any more";
+  Press(s, admin, {2});
+
+  // A placed one goes for good.
+  s.SetView(admin, {200, 200, 36}, {0, 0, 0});
+  editing::AddSpawnPoint(s, admin, 1);
+  const int placed = s.FindByClass("info_player_start").back();
+  editing::RemoveNearest(s, admin);
+  s.RunFrame(0.1f);
+  EXPECT_TRUE(s.Ent(placed).Free());
+}
+
 // Placement writes whole numbers; the entity keeps its fractions.
 TEST(Removal, PlacedEntitiesAreFoundAgain) {
   harness::Session session = editing::Start();
@@ -207,55 +302,53 @@ TEST(Removal, PlacedEntitiesAreFoundAgain) {
   EXPECT_EQ(editing::EntityText(s, admin), editing::BoxText());
 }
 
-// A plain substring search: a block that holds the class in another key's
-// value is a candidate too, and the first block that matches is cut.
+// A block that holds the class in another key's value, at the same origin:
+// an entity's own block is cut all the same, and an entity without one never
+// takes a block another entity of the game owns.
 TEST(Removal, ClassNameInsideAnotherValue) {
-  struct Case {
-    const char* what;
-    const char* otherOrigin;
-    bool otherCut;
-  };
-  const Case cases[] = {
-    {"an earlier block with the same origin is cut", "10 0 0", true},
-    {"an earlier block elsewhere is passed over", "500 0 0", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string other =
-        editing::Block({{"origin", c.otherOrigin}, {"message", kArmoury}, {"classname", "info_target"}});
-    const std::string own = PointEntity(kArmoury, "10 0 0");
+  const std::string other = editing::Block({{"origin", "10 0 0"}, {"message", kArmoury}, {"classname", "info_target"}});
+  const std::string own = PointEntity(kArmoury, "10 0 0");
+  for (bool gameMade : {false, true}) {
+    SCOPED_TRACE(gameMade ? "an item without a block of its own" : "the map's item");
     harness::Session session = editing::Start(editing::BoxWorldspawn() + other + own);
     sim::Server& s = session.s();
-    const int item = FixtureEntity(s, 1);
+    int item = FixtureEntity(s, 1);
+    if (gameMade) item = GameMadeInPlaceOf(s, item, kArmoury, {10, 0, 0});
     s.SetView(session.admin, {0, 0, 0}, {0, 0, 0});
     Listener heard(s, session.admin);
     editing::RemoveNearest(s, session.admin);
     EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed armoury_entity at 10.0, 0.0, 0.0...\n"}));
     EXPECT_NE(s.Ent(item).Flags() & hlabi::FL_KILLME, 0);
-    EXPECT_EQ(editing::EntityText(s, session.admin), editing::BoxWorldspawn() + (c.otherCut ? own : other));
+    EXPECT_EQ(editing::EntityText(s, session.admin), editing::BoxWorldspawn() + other);
   }
 }
 
+// A block without an origin: its own entity (at 0 0 0) takes it with it; an
+// entity without a block of its own passes over it with the parse line.
 TEST(Removal, BlockWithoutOriginIsPassedOver) {
   const std::string bare = editing::Block({{"classname", kArmoury}});   // spawns at 0 0 0
   const std::string placed = PointEntity(kArmoury, "50 0 0");
   struct Case {
     const char* what;
     sim::Vec3 admin;
+    bool gameMade;   // the 50 0 0 item is made again by the game, without a block
     std::vector<std::string> chat;
     const char* cue;
     std::string text;
   };
   const Case cases[] = {
-    {"a later block matches", {60, 0, 0}, {ParseLine(kArmoury), "Removed armoury_entity at 50.0, 0.0, 0.0...\n"},
+    {"the item at 50", {60, 0, 0}, false, {"Removed armoury_entity at 50.0, 0.0, 0.0...\n"}, harness::kRemovedCue,
+     editing::BoxWorldspawn() + bare},
+    {"the item without an origin", {-10, 0, 0}, false, {"Removed armoury_entity at 0.0, 0.0, 0.0...\n"},
+     harness::kRemovedCue, editing::BoxWorldspawn() + placed},
+    {"a later block matches", {60, 0, 0}, true, {ParseLine(kArmoury), "Removed armoury_entity at 50.0, 0.0, 0.0...\n"},
      harness::kRemovedCue, editing::BoxWorldspawn() + bare},
-    {"no later block matches", {-10, 0, 0}, {ParseLine(kArmoury), NotFoundLine(kArmoury)}, harness::kErrorCue,
-     editing::BoxWorldspawn() + bare + placed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     harness::Session session = editing::Start(editing::BoxWorldspawn() + bare + placed);
     sim::Server& s = session.s();
+    if (c.gameMade) GameMadeInPlaceOf(s, FixtureEntity(s, 1), kArmoury, {50, 0, 0});
     s.SetView(session.admin, c.admin, {0, 0, 0});
     Listener heard(s, session.admin);
     editing::RemoveNearest(s, session.admin);
@@ -324,13 +417,14 @@ TEST(Removal, CutKeepsTheTextWhole) {
 }
 
 // The class name after the last block lies outside every block; the
-// search must move past it to the block appended behind it.
+// search for an entity without a block of its own must move past it to the
+// block appended behind it.
 TEST(Removal, ClassNameOutsideEveryBlockDoesNotStall) {
   const std::string text = editing::BoxWorldspawn() + editing::Block({{"origin", "0 0 200"}, {"classname", "light"}}) +
                            kArmoury + std::string("\n");
   struct Case {
     const char* what;
-    sim::Vec3 moveTo;   // where the new item is moved before its removal
+    sim::Vec3 moveTo;   // where the item without a block stands
     std::string line;
   };
   const Case cases[] = {
@@ -347,9 +441,9 @@ TEST(Removal, ClassNameOutsideEveryBlockDoesNotStall) {
     editing::AddItem(s, admin, 1);
     std::vector<int> items = s.FindByClass(kArmoury);
     ASSERT_EQ(items.size(), 1u);
-    s.SetOrigin(items[0], c.moveTo);
     const std::string block = editing::ArmouryBlock({64, 0, 0}, {0, 0, 0}, "2", "10");
     ASSERT_EQ(editing::EntityText(s, admin), text + block);
+    GameMadeInPlaceOf(s, items[0], kArmoury, c.moveTo);
 
     Listener heard(s, admin);
     editing::RemoveNearest(s, admin);

@@ -202,7 +202,7 @@ TEST_P(Scenario, WholeSession) {
   const Stand stand = ChooseStand(geometry, viewOffset);
   ASSERT_TRUE(stand.found) << "no spawn point of " << file << " stands in open space over a floor";
   s.SetView(admin, stand.origin, {0, 0, 0});
-  const std::vector<menu::Box> zones = menu::ZoneBoxes(s);
+  const std::vector<menu::Box> zones = menu::ZoneBoxes(s, admin);
   Received first = ed.Frame(0.25f);
   EXPECT_EQ(first.menus, std::vector<std::string>{menu::kMain});
   EXPECT_EQ(first.boxes, zones);
@@ -308,8 +308,10 @@ TEST_P(Scenario, WholeSession) {
   ASSERT_GE(target, 0);
   const std::string confirm = menu::ConfirmRemove(stand.classname, menu::Whole(stand.origin));
   const std::vector<menu::Box> withSelection = [&] {
-    std::vector<menu::Box> b = zones;
-    b.push_back(menu::SelectionBox(s.Ent(target)));
+    // The white box goes out whatever it costs the client; the zones share the rest.
+    const menu::Box white = menu::SelectionBox(s.Ent(target));
+    std::vector<menu::Box> b = menu::ZoneBoxes(s, admin, menu::DefaultZoneTypes(), menu::Particles(white));
+    b.push_back(white);
     return b;
   }();
   EXPECT_EQ(PressForMenu(ed, "slot4"), std::vector<std::string>{confirm});
@@ -335,7 +337,11 @@ TEST_P(Scenario, WholeSession) {
                                                          menu::Tenths(stand.origin) + "...\n"});
     EXPECT_EQ(removal.got.cues, std::vector<std::string>{harness::kRemovedCue});
     ExpectMainMenuNext(ed);
-    EXPECT_TRUE(s.Ent(target).Free()) << "the engine deleted it after the frame";
+    // The game keeps pointers to the spawn points it used: the map's own is
+    // not freed but leaves the game's searches until the map ends.
+    EXPECT_FALSE(s.Ent(target).Free());
+    EXPECT_LT(EntityAt(s, stand.classname, stand.origin), 0) << "no longer a spawn point of its class";
+    EXPECT_NE(s.Ent(target).Effects() & hlabi::EF_NODRAW, 0) << "not drawn";
     Received overlay = ed.Frame(1.0f);
     EXPECT_EQ(overlay.boxes, zones) << "no selection any more";
     ed.Frame();
@@ -396,7 +402,7 @@ TEST_P(Scenario, WholeSession) {
   {
     Received restarted = ed.Frame(0.25f);
     EXPECT_EQ(restarted.menus, std::vector<std::string>{menu::kMain});
-    EXPECT_EQ(restarted.boxes, menu::ZoneBoxes(s));
+    EXPECT_EQ(restarted.boxes, menu::ZoneBoxes(s, admin));
     EXPECT_EQ(restarted.hud, std::vector<std::string>{harness::kBanner});
     ed.Frame();
   }

@@ -174,23 +174,23 @@ TEST(Settings, ItemRowGrammar) {
 struct ZoneRowCase {
   const char* what;
   std::string value;
-  std::vector<Colour> boxes;   // one per buy zone of the box map
+  std::vector<Colour> boxes;   // the box map's nearer buy zone: both do not fit one overlay
 };
 
 TEST(Settings, ZoneRowGrammar) {
   const ZoneRowCase cases[] = {
-    {"digits then a letter, and no digits", "func_buyzone;255x;abc;7", {{255, 0, 7}, {255, 0, 7}}},
-    {"a missing blue keeps its value", "func_buyzone;10;20", {{10, 20, 3}, {10, 20, 3}}},
-    {"blanks and signs before the digits", "func_buyzone; 12;+13;\t14", {{12, 13, 14}, {12, 13, 14}}},
-    {"separators before, between and after", ";;func_buyzone;;40;;50;;60;;", {{40, 50, 60}, {40, 50, 60}}},
-    {"an empty value keeps the row", "", {{1, 2, 3}, {1, 2, 3}}},
+    {"digits then a letter, and no digits", "func_buyzone;255x;abc;7", {{255, 0, 7}}},
+    {"a missing blue keeps its value", "func_buyzone;10;20", {{10, 20, 3}}},
+    {"blanks and signs before the digits", "func_buyzone; 12;+13;\t14", {{12, 13, 14}}},
+    {"separators before, between and after", ";;func_buyzone;;40;;50;;60;;", {{40, 50, 60}}},
+    {"an empty value keeps the row", "", {{1, 2, 3}}},
     {"another class outlines other entities", "func_nothing;9;9;9", {}},
   };
   for (const ZoneRowCase& c : cases) {
     SCOPED_TRACE(c.what);
     harness::Session session = editing::Start("", {{"specialzone_type_1", "func_buyzone;1;2;3"}});
     sim::Server& s = session.s();
-    ASSERT_EQ(NextZoneColours(s, session.admin), (std::vector<Colour>{{1, 2, 3}, {1, 2, 3}}));
+    ASSERT_EQ(NextZoneColours(s, session.admin), (std::vector<Colour>{{1, 2, 3}}));
     RestartWith(s, "specialzone_type_1", c.value);
     EXPECT_EQ(NextZoneColours(s, session.admin), c.boxes);
   }

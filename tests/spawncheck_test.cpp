@@ -32,17 +32,26 @@ struct PlacementCase {
 };
 
 TEST(SpawnCheck, APlacedSpawnPointThatCannotServeIsSaidSo) {
+  // The spawn position is 6 units above the administrator's origin (the
+  // standing player's, 36 above the floor): the floor is 42 below it. The
+  // server frees a player only by a nudge 2 units aside or 1 or 6 up and
+  // aside; an earlier free nudge moves nothing.
   const PlacementCase cases[] = {
     {"in the open", 1, {-200, 200, 36}, {}},
     {"in a wall", 1, {505, 0, 36}, {kStuck}},
-    {"touching a wall: the nudges free it", 1, {497, 0, 36}, {}},
-    {"a unit into the floor: the nudges free it", 1, {-200, 200, 29}, {}},
+    {"touching the -x wall: a point on a plane is on its front", 1, {-496, 0, 36}, {}},
+    {"touching the +x wall", 1, {496, 0, 36}, {kStuck}},
+    {"a unit into a wall", 1, {497, 0, 36}, {kStuck}},
+    {"a unit into the floor", 1, {-200, 200, 29}, {kStuck}},
     {"ten units into the floor", 1, {-200, 200, 22}, {kStuck}},
+    {"1.5 into the -x and -y walls: freed 2 units aside of both", 1, {-497.5f, -497.5f, 36}, {}},
+    {"1.5 into the +x and +y walls", 1, {497.5f, 497.5f, 36}, {kStuck}},
     {"inside the crate", 2, {0, 0, 36}, {kStuck}},
     {"too high under the ceiling (256) for a standing player", 1, {-200, 200, 225}, {kStuck}},
     {"40 units from a spawn point of its team", 1, {-360, -400, 31}, {TooClose("info_player_start", 0, "-400, -400, 36", 40)}},
     {"100 units from it", 1, {-300, -400, 31}, {}},
-    {"40 units from one of the other team", 2, {-360, -400, 31}, {}},
+    {"40 units from one of the other team: its players crowd it too", 2, {-360, -400, 31},
+     {TooClose("info_player_start", 0, "-400, -400, 36", 40)}},
     {"a VIP start is checked for being stuck only", 3, {505, 0, 36}, {kStuck}},
   };
   for (bool on : {true, false}) {
@@ -95,6 +104,9 @@ TEST(SpawnCheck, TheListingGivesEachTeamsFiguresWhenAnythingIsWrong) {
     {"a team whose spots cannot all be used at once",
      PointEntity(ct, "-400 -400 36") + PointEntity(ct, "-360 -400 36") + PointEntity(ct, "-200 -400 36") + fineT,
      {figures("CT", ct, 3, 2, 0), figures("T", t, 1, 1, 0), vipNone}},
+    {"spots of the two teams within reach: with the other team spawned, neither is free",
+     PointEntity(ct, "-400 -400 36") + PointEntity(t, "-360 -400 36"),
+     {figures("CT", ct, 1, 0, 0), figures("T", t, 1, 0, 0), vipNone}},
     {"a spot at 0 0 0 is never used (and lies in the crate)", PointEntity(ct, "0 0 0") + PointEntity(ct, "-400 -400 36") + fineT,
      {figures("CT", ct, 2, 1, 1), figures("T", t, 1, 1, 0), vipNone}},
     {"a stuck VIP start", PointEntity(ct, "-400 -400 36") + fineT + PointEntity("info_vip_start", "10 0 36"),
@@ -115,6 +127,31 @@ TEST(SpawnCheck, TheListingGivesEachTeamsFiguresWhenAnythingIsWrong) {
       EXPECT_EQ(std::vector<std::string>(chat.begin() + 5, chat.end()), on ? c.told : std::vector<std::string>());
     }
   }
+}
+
+// The game counts a team's spawn points when the map starts: what was
+// placed or removed since serves only once the saved map is loaded.
+TEST(SpawnCheck, TheTeamLineSaysWhatTheSavedMapWillTake) {
+  const std::string ct = "info_player_start";
+  const std::string text = editing::BoxWorldspawn() + PointEntity(ct, "-400 -400 36") + PointEntity(ct, "400 -400 36") +
+                           PointEntity("info_player_deathmatch", "400 400 36");
+  harness::Session session = editing::Start(text);
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  s.SetView(admin, {-360, -400, 31}, {0, 0, 0});   // 40 units from the first: a team that cannot all spawn
+  editing::AddSpawnPoint(s, admin, 1);
+  s.SetView(admin, {400, -400, 31}, {0, 0, 0});
+  editing::RemoveNearest(s, admin);
+  editing::AddSpawnPoint(s, admin, 1);
+  editing::AddSpawnPoint(s, admin, 1);   // two on one spot
+  Listener heard(s, admin);
+  Press(s, admin, {2});
+  std::vector<std::string> chat = heard.Chat();
+  ASSERT_GE(chat.size(), 6u);
+  EXPECT_EQ(chat[5], "Spawn check: CT (info_player_start) takes 2 players now, 4 once the saved map is loaded, "
+                     "2 can spawn at one round start, 0 stuck\n");
+  EXPECT_EQ(chat[6], "Spawn check: T (info_player_deathmatch) takes 1 players, 1 can spawn at one round start, 0 stuck\n")
+      << "a team the edits left alone says one figure";
 }
 
 TEST(SpawnCheck, TheOverlayOutlinesStuckAndCrowdedSpawnPoints) {

@@ -4,6 +4,7 @@
 #ifndef TESSARY_TESTS_SUPPORT_MAPDATA_SESSION_H
 #define TESSARY_TESTS_SUPPORT_MAPDATA_SESSION_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -111,24 +112,33 @@ inline std::string TextOfLength(const std::string& base, size_t characters) {
 
 // The pieces a 255-byte line reader gives for the text: up to and including
 // each newline, at most 254 characters.
+// The console's pieces of a text: up to and including a line break, at most
+// 254 characters; a CR alone is a line break and reaches the console as a
+// newline, and the last piece always ends with one.
 inline std::vector<std::string> ConsolePieces(const std::string& text) {
   std::vector<std::string> pieces;
   size_t at = 0;
   while (at < text.size()) {
-    size_t n = 0;
-    while (at + n < text.size() && n < 254)
-      if (text[at + n++] == '\n') break;
-    pieces.push_back(text.substr(at, n));
-    at += n;
+    std::string piece;
+    bool lineEnd = false;
+    while (at < text.size() && piece.size() < 254 && !lineEnd) {
+      char c = text[at++];
+      lineEnd = c == '\n' || (c == '\r' && (at >= text.size() || text[at] != '\n'));
+      piece += lineEnd ? '\n' : c;
+    }
+    if (at >= text.size() && !lineEnd) piece += '\n';
+    pieces.push_back(piece);
   }
   return pieces;
 }
 
 // "" when every lump of the saved file is the source's lump cut to whole
-// elements; otherwise the first lump that differs.
+// elements (an entity lump without a NUL gets one); otherwise the first lump
+// that differs.
 inline std::string LumpDifference(const sim::Bytes& source, const sim::Bytes& saved) {
   for (int i = 0; i < fixture::kLumps; i++) {
     sim::Bytes want = fixture::WholeElements(fixture::LumpOf(source, i), i);
+    if (i == 0 && std::find(want.begin(), want.end(), 0) == want.end()) want.push_back(0);
     sim::Bytes got = fixture::LumpOf(saved, i);
     if (got != want)
       return "lump " + std::to_string(i) + ": saved " + std::to_string(got.size()) + " bytes, expected " +

@@ -3,6 +3,8 @@
 #ifndef TESSARY_TESTS_SUPPORT_MENU_DRIVER_H
 #define TESSARY_TESTS_SUPPORT_MENU_DRIVER_H
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -248,7 +250,48 @@ inline const std::vector<ZoneType>& DefaultZoneTypes() {
   return types;
 }
 
-inline std::vector<Box> ZoneBoxes(sim::Server& s, const std::vector<ZoneType>& types = DefaultZoneTypes()) {
+// What the client draws of a box: along each of the 24 edges of its six
+// faces a particle every 2 units and one at the end.
+inline int Particles(const Box& b) {
+  int steps = 0;
+  for (int k = 0; k < 3; k++) steps += static_cast<int>(std::floor((b.maxs[k] - b.mins[k]) / 2.0f));
+  return 8 * steps + 24;
+}
+
+inline float Distance2(const sim::Vec3& p, const Box& b) {
+  float d2 = 0.0f;
+  for (int k = 0; k < 3; k++) {
+    float d = p[k] < b.mins[k] ? b.mins[k] - p[k] : p[k] > b.maxs[k] ? p[k] - b.maxs[k] : 0.0f;
+    d2 += d * d;
+  }
+  return d2;
+}
+
+// The boxes of one overlay the client can draw: the nearest to `from` first
+// (at one distance the cheaper) within 3000 particles (`spent` gone already
+// on the selection), a box too dear for what is left passed over; in the
+// order they were given.
+inline std::vector<Box> WithinParticles(const std::vector<Box>& boxes, const sim::Vec3& from, int spent = 0) {
+  std::vector<size_t> order(boxes.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    float da = Distance2(from, boxes[a]), db = Distance2(from, boxes[b]);
+    return da != db ? da < db : Particles(boxes[a]) < Particles(boxes[b]);
+  });
+  std::vector<bool> drawn(boxes.size(), false);
+  for (size_t i : order) {
+    if (spent + Particles(boxes[i]) > 3000) continue;
+    spent += Particles(boxes[i]);
+    drawn[i] = true;
+  }
+  std::vector<Box> out;
+  for (size_t i = 0; i < boxes.size(); i++)
+    if (drawn[i]) out.push_back(boxes[i]);
+  return out;
+}
+
+// Every zone entity's box, for each type in order, in the engine's search order.
+inline std::vector<Box> AllZoneBoxes(sim::Server& s, const std::vector<ZoneType>& types = DefaultZoneTypes()) {
   std::vector<Box> boxes;
   for (const ZoneType& t : types) {
     for (int index : s.FindByClass(t.classname)) {
@@ -257,6 +300,12 @@ inline std::vector<Box> ZoneBoxes(sim::Server& s, const std::vector<ZoneType>& t
     }
   }
   return boxes;
+}
+
+// The zone boxes an overlay sends to the administrator.
+inline std::vector<Box> ZoneBoxes(sim::Server& s, int admin, const std::vector<ZoneType>& types = DefaultZoneTypes(),
+                                  int spent = 0) {
+  return WithinParticles(AllZoneBoxes(s, types), s.Ent(admin).Origin(), spent);
 }
 
 inline Box SelectionBox(const sim::Entity& e) { return Box{e.AbsMin(), e.AbsMax(), 10, 255, 255, 255}; }

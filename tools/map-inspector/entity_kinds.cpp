@@ -57,15 +57,6 @@ float YawOf(const bsp::EntityBlock& block) {
   return 0.0f;
 }
 
-// The index N of a "*N" model reference, or -1.
-int BrushModelIndex(const std::string& model) {
-  if (model.size() < 2 || model[0] != '*') return -1;
-  char* end = nullptr;
-  const long n = std::strtol(model.c_str() + 1, &end, 10);
-  if (*end != '\0' || n < 0 || n > 0xFFFF) return -1;
-  return static_cast<int>(n);
-}
-
 }  // namespace
 
 PlacedEntity Classify(const bsp::EntityBlock& block, const bsp::Geometry& geometry) {
@@ -81,7 +72,7 @@ PlacedEntity Classify(const bsp::EntityBlock& block, const bsp::Geometry& geomet
   }
   e.yaw = YawOf(block);
   if (!std::isfinite(e.yaw)) e.yaw = 0.0f;
-  const int model = BrushModelIndex(block.Get("model"));
+  const int model = bsp::BrushModelIndex(block.Get("model"));
   // Model 0 is the world itself, never an entity's own brush.
   if (model > 0 && static_cast<size_t>(model) < geometry.models.size()) {
     const bsp::Model& m = geometry.models[static_cast<size_t>(model)];

@@ -124,6 +124,18 @@ bool ReportClipnode(const bsp::Geometry& g, size_t i, std::string* reason) {
                    g.clipnodes.size());
 }
 
+// The clip-hull heads of one model (< 0: the whole hull is that contents).
+// A map without any clipnodes has no clip hulls to point into; its traces
+// read solid.
+bool CheckHeads(const bsp::Geometry& g, int model, std::string* reason) {
+  for (int hull = 1; hull < bsp::kHullCount && !g.clipnodes.empty(); ++hull) {
+    const int32_t head = g.models[static_cast<size_t>(model)].headnode[hull];
+    if (head >= 0 && !InRange(head, g.clipnodes.size()))
+      return bsp::Fail(reason, "model %d hull %d head clipnode %d of %zu", model, hull, head, g.clipnodes.size());
+  }
+  return true;
+}
+
 // The references a trace of the world's clip hulls follows; a broken one
 // would read as solid, so it is reported instead of a stuck spot.
 bool CheckClipHulls(const bsp::Geometry& g, std::string* reason) {
@@ -133,12 +145,7 @@ bool CheckClipHulls(const bsp::Geometry& g, std::string* reason) {
   if (!sound)
     for (size_t i = 0; i < g.clipnodes.size(); ++i)
       if (!ClipnodeSound(g.clipnodes[i], g)) return ReportClipnode(g, i, reason);
-  for (int hull = 1; hull < bsp::kHullCount && !g.clipnodes.empty(); ++hull) {
-    const int32_t head = g.models[0].headnode[hull];
-    if (head >= 0 && !InRange(head, g.clipnodes.size()))
-      return bsp::Fail(reason, "model 0 hull %d head clipnode %d of %zu", hull, head, g.clipnodes.size());
-  }
-  return true;
+  return CheckHeads(g, 0, reason);
 }
 
 bool CannotRead(const std::string& path, std::string* error) {
@@ -152,6 +159,14 @@ bool Damaged(const std::string& path, const std::string& reason, std::string* er
 }
 
 }  // namespace
+
+bool CheckBrushHulls(const std::string& path, const bsp::Geometry& g, const std::vector<bsp::SolidBrush>& brushes,
+                     std::string* error) {
+  std::string reason;
+  for (const bsp::SolidBrush& b : brushes)
+    if (!CheckHeads(g, b.model, &reason)) return Damaged(path, reason, error);
+  return true;
+}
 
 bool ReadHullFile(const std::string& path, bsp::Geometry* out, std::string* error) {
   const MapFile file(path);

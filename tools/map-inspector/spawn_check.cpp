@@ -9,12 +9,19 @@ namespace mapinspect {
 
 namespace {
 
+// What a player's hull meets: the world and the map's solid brush entities.
+struct Obstacles {
+  const bsp::Geometry& geometry;
+  const std::vector<bsp::SolidBrush>& brushes;
+};
+
 // The in-solid test the game makes: the standing hull traced from a point to
 // itself.
 bool StandingHullInSolid(const float p[3], void* context) {
-  const bsp::Geometry& g = *static_cast<const bsp::Geometry*>(context);
+  const Obstacles& o = *static_cast<const Obstacles*>(context);
   const bsp::Vec3 at{p[0], p[1], p[2]};
-  const bsp::TraceHit t = bsp::TraceHull(g, bsp::kStandingHull, at, at);
+  const bsp::TraceHit t =
+      bsp::TraceHullAmong(o.geometry, bsp::kStandingHull, at, at, o.brushes.data(), o.brushes.size());
   return t.startSolid || t.allSolid;
 }
 
@@ -46,16 +53,21 @@ std::string_view ClassOf(const bsp::EntityBlock& block) {
 }
 
 // Adds a spawn point to its team; the first SPAWN_RULES_MAX_SPOTS of a team
-// get `stuck` set.
+// are kept.
 void AddSpot(size_t index, Kind kind, const bsp::EntityBlock& block, const bsp::Geometry& g, TeamSpots* teams) {
   const int team = TeamIndex(kind);
   ++teams->counts[team];
   if (teams->spots[team].size() >= SPAWN_RULES_MAX_SPOTS) return;
   // Without an origin the game leaves the spot at 0 0 0.
   const PlacedEntity e = Classify(block, g);
-  Spot s{index, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}};
-  s.spot.stuck = SpotIsStuck(s.spot.origin, StandingHullInSolid, const_cast<bsp::Geometry*>(&g));
-  teams->spots[team].push_back(s);
+  teams->spots[team].push_back(Spot{index, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}});
+}
+
+// Sets `stuck` of every kept spot, once every obstacle is known.
+void MarkStuck(const Obstacles& obstacles, TeamSpots* teams) {
+  for (std::vector<Spot>& spots : teams->spots)
+    for (Spot& s : spots)
+      s.spot.stuck = SpotIsStuck(s.spot.origin, StandingHullInSolid, const_cast<Obstacles*>(&obstacles));
 }
 
 bsp::Vec3 OriginOf(const Spot& s) { return {s.spot.origin[0], s.spot.origin[1], s.spot.origin[2]}; }
@@ -69,22 +81,33 @@ double Distance(const bsp::Vec3& a, const bsp::Vec3& b) {
   return std::sqrt(sum);
 }
 
-void NoteCrowd(const std::vector<Spot>& spots, size_t i, SpotFault* fault) {
-  for (size_t j = 0; j < spots.size(); ++j) {
-    if (j == i || !SpotsCrowd(spots[i].spot.origin, spots[j].spot.origin)) continue;
-    fault->crowdBlock = spots[j].block;
-    fault->crowdOrigin = OriginOf(spots[j]);
+// The first of spots, other than self, that crowds the spot s.
+bool NoteCrowd(const std::vector<Spot>& spots, const SpawnSpot& s, const Spot* self, SpotFault* fault) {
+  for (const Spot& other : spots) {
+    if (&other == self || !SpotsCrowd(s.origin, other.spot.origin)) continue;
+    fault->crowdBlock = other.block;
+    fault->crowdOrigin = OriginOf(other);
     fault->crowdDistance = Distance(fault->origin, fault->crowdOrigin);
-    return;
+    return true;
   }
+  return false;
 }
 
-TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>* faults) {
-  const std::vector<Spot>& spots = teams.spots[TeamIndex(kind)];
-  const int count = teams.counts[TeamIndex(kind)];
+std::vector<SpawnSpot> SpotsOf(const std::vector<Spot>& spots) {
   std::vector<SpawnSpot> team;
   for (const Spot& s : spots) team.push_back(s.spot);
-  const TeamFigures figures = CheckTeamSpots(team.data(), count);
+  return team;
+}
+
+// The round start of a team meets the players of the other: a T spot within
+// reach of a CT spot is crowded too.
+TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>* faults) {
+  const Kind rival = kind == Kind::SpawnCT ? Kind::SpawnT : Kind::SpawnCT;
+  const std::vector<Spot>& spots = teams.spots[TeamIndex(kind)];
+  const std::vector<Spot>& rivals = teams.spots[TeamIndex(rival)];
+  std::vector<SpawnSpot> team = SpotsOf(spots), others = SpotsOf(rivals);
+  const TeamFigures figures = CheckTeamSpots(team.data(), teams.counts[TeamIndex(kind)], others.data(),
+                                             teams.counts[TeamIndex(rival)]);
   for (size_t i = 0; i < spots.size(); ++i) {
     const SpawnSpot& s = team[i];
     if (!s.stuck && !s.crowded && !s.atOrigin) continue;
@@ -95,7 +118,7 @@ TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>*
     fault.stuck = s.stuck;
     fault.crowded = s.crowded;
     fault.atOrigin = s.atOrigin;
-    if (s.crowded) NoteCrowd(spots, i, &fault);
+    if (s.crowded && !NoteCrowd(spots, s, &spots[i], &fault)) NoteCrowd(rivals, s, nullptr, &fault);
     faults->push_back(fault);
   }
   return figures;
@@ -132,20 +155,34 @@ SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::G
     const Kind kind = SpawnKind(ClassOf(blocks[i]));
     if (kind != Kind::Other) AddSpot(i, kind, blocks[i], geometry, &teams);
   }
+  const std::vector<bsp::SolidBrush> brushes = bsp::SolidBrushes(blocks, geometry);
+  MarkStuck(Obstacles{geometry, brushes}, &teams);
   return Judge(teams);
 }
 
 bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string* error) {
   if (!ReadHullFile(path, &geometry_, error)) return false;
   TeamSpots teams;
+  brushes_.clear();
   bsp::EntityScan scan(geometry_.entities);
+  bsp::SolidBrush brush;
   for (size_t i = 0; scan.Next(); ++i) {
-    const Kind kind = i == 0 ? Kind::Other : SpawnKind(bsp::ValueOf(scan.Pairs(), "classname"));
-    if (kind == Kind::Other) continue;
+    if (i == 0) continue;
+    const std::vector<bsp::PairView>& pairs = scan.Pairs();
+    const std::string_view classname = bsp::ValueOf(pairs, "classname");
+    const Kind kind = SpawnKind(classname);
+    if (kind == Kind::Other) {
+      if (bsp::SolidBrushOf(classname, bsp::ValueOf(pairs, "spawnflags"), bsp::ValueOf(pairs, "model"),
+                            bsp::ValueOf(pairs, "origin"), geometry_.models.size(), &brush))
+        brushes_.push_back(brush);
+      continue;
+    }
     bsp::EntityBlock block;
-    for (const bsp::PairView& pair : scan.Pairs()) block.pairs.emplace_back(pair.key, pair.value);
+    for (const bsp::PairView& pair : pairs) block.pairs.emplace_back(pair.key, pair.value);
     AddSpot(i, kind, block, geometry_, &teams);
   }
+  if (!CheckBrushHulls(path, geometry_, brushes_, error)) return false;
+  MarkStuck(Obstacles{geometry_, brushes_}, &teams);
   *check = Judge(teams);
   return true;
 }

@@ -1,5 +1,6 @@
 // How each team's spawn points serve at a round start, worked out with the
-// plugin's own rules (editing/spawnrules.h) against the map's standing hull.
+// plugin's own rules (editing/spawnrules.h) against the standing hull of the
+// map's world and of its solid brush entities.
 #pragma once
 
 #include <string>
@@ -32,7 +33,8 @@ struct SpawnCheck {
 };
 
 // Checks the spawn points among blocks, the first block (the world) aside as
-// the game leaves it. Only the clip hulls of geometry are traced.
+// the game leaves it, against the world and the solid brush entities among
+// blocks. Only the clip hulls of geometry are traced.
 SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry);
 
 // The spawn points of map files, one after another, read with ReadHullFile
@@ -45,6 +47,7 @@ class MapFileCheck {
 
  private:
   bsp::Geometry geometry_;
+  std::vector<bsp::SolidBrush> brushes_;
 };
 
 // A team that cannot spawn all its players at once, or any stuck spot.

@@ -79,6 +79,20 @@ Bytes NoModels() {
   return map;
 }
 
+// Model 1 (the CT buy zone's brush) with its standing hull's head past the
+// clipnodes; `check` traces it only where it makes a solid brush entity.
+Bytes ZoneHeadOutside() {
+  Bytes map = Bundled();
+  const int32_t far = 30000;
+  std::memcpy(map.data() + DirectoryField(map, 14, 0) + 64 + 36 + 4, &far, 4);
+  return map;
+}
+
+Bytes WallHeadOutside() {
+  return WithEntityText(ZoneHeadOutside(), "{\n\"classname\" \"worldspawn\"\n}\n"
+                                           "{\n\"classname\" \"func_wall\"\n\"model\" \"*1\"\n}\n");
+}
+
 const BadFile kBadFiles[] = {
     {"Empty", Empty, "empty file", 2},
     {"TenRandomBytes", TenRandomBytes, "shorter than the 124-byte header", 2},
@@ -91,6 +105,8 @@ const BadFile kBadFiles[] = {
     {"ClipnodesCut", ClipnodesCut, "damaged map data: lump 9 (clipnodes) is 669 bytes, not a multiple", 2},
     {"ClipnodeChildOutside", ClipnodeChildOutside, "damaged map data: clipnode 0 child 0 points at clipnode 30000", 2},
     {"NoModels", NoModels, "damaged map data: no models (the world is missing)", 2},
+    {"ZoneHeadOutside", ZoneHeadOutside, "damaged map data: model 1 hull 1 head clipnode 30000 of 84", 0},
+    {"WallHeadOutside", WallHeadOutside, "damaged map data: model 1 hull 1 head clipnode 30000 of 84", 2},
 };
 
 class BadMapFile : public testing::TestWithParam<BadFile> {};

@@ -39,31 +39,39 @@ struct OneSpot {
   const char* name;
   const char* origin;
   bool inSolid;   // the standing hull at the spawn position itself
-  bool stuck;     // ... and at every nudge
+  bool stuck;     // ... and the server never moves the player out
 };
 
+// The server frees a player only by a nudge from the 28th of its table on
+// (2 units aside, or 1 or 6 up and aside); an earlier free nudge moves
+// nothing, and the player stays in solid.
 const OneSpot kOneSpots[] = {
     {"OpenFloor", "-400 -400 36", false, false},
     {"OnTheCrate", "0 0 84", false, false},
+    {"StandingExactlyOnTheFloor", "-400 -400 35", false, false},
+    // A point on a plane is on its front: the box touching a wall on its -x
+    // side is out of it, on its +x side in it.
+    {"TouchingTheMinusXWall", "-496 0 36", false, false},
+    {"TouchingThePlusXWall", "496 0 36", true, true},
     {"InTheWall", "520 0 36", true, true},
     {"InTheCrate", "0 0 36", true, true},
     {"AgainstTheCeiling", "-400 -400 230", true, true},
     {"SunkInTheFloor", "-400 -400 20", true, true},
-    // The largest nudge up is 6 units: feet 7 units deep stay in.
-    {"JustBeyondTheNudgeUp", "-400 -400 28", true, true},
-    {"FreedByTheNudgeUp", "-400 -400 29", true, false},
-    {"AUnitIntoTheFloor", "-400 -400 34", true, false},
-    // The nudges aside are 2 units at most.
-    {"TouchingTheWall", "496 0 36", true, false},
-    {"FreedByTheNudgeAside", "497 0 36", true, false},
-    {"JustBeyondTheNudgeAside", "499 0 36", true, true},
+    {"ATenthIntoTheFloor", "-400 -400 34.9", true, true},
+    {"AUnitIntoTheFloor", "-400 -400 34", true, true},
+    {"SixUnitsIntoTheFloor", "-400 -400 29", true, true},
+    {"AUnitIntoAWall", "497 0 36", true, true},
+    // Into two walls of a corner: 2 units away from both is the 35th nudge
+    // from the -x -y corner, but the 27th from the +x +y one.
+    {"IntoTheMinusXMinusYCorner", "-497.5 -497.5 36", true, false},
+    {"IntoThePlusXPlusYCorner", "497.5 497.5 36", true, true},
 };
 
 void PrintTo(const OneSpot& c, std::ostream* os) { *os << c.name; }
 
 class SpotInTheRoom : public testing::TestWithParam<OneSpot> {};
 
-TEST_P(SpotInTheRoom, IsStuckOnlyWhenNoNudgeFreesIt) {
+TEST_P(SpotInTheRoom, IsStuckUnlessTheServerMovesItOut) {
   const OneSpot& c = GetParam();
   ASSERT_EQ(LiftedSpotInSolid(c.origin), c.inSolid) << "the fixture no longer shows the rule";
   TempDir dir;
@@ -150,6 +158,16 @@ const TeamCase kTeamCases[] = {
      {kNoCT, kNoT, "VIP: 3 spots, 1 stuck"},
      {"  VIP block 2 at 520 0 36: stuck"},
      "verdict: trouble: VIP 1 stuck",
+     1},
+    // The game's search for a free spot finds players of either team: with
+    // the other team spawned, neither of these can take its spot.
+    {"AcrossTheTeams",
+     {{"CT", "-400 -400 36"}, {"T", "-360 -400 36"}, {"T", "400 400 36"}},
+     {"CT: 1 player, 0 at once, 0 stuck, 1 crowded, 0 at 0 0 0",
+      "T: 2 players, 1 at once, 0 stuck, 1 crowded, 0 at 0 0 0", kNoVIP},
+     {"  CT block 2 at -400 -400 36: crowds block 3 at -360 -400 36, 40 units apart",
+      "  T block 3 at -360 -400 36: crowds block 2 at -400 -400 36, 40 units apart"},
+     "verdict: trouble: CT 0 of 1 at once, T 1 of 2 at once",
      1},
     {"TeamsApart",
      {{"CT", "-400 -400 36"}, {"T", "400 400 36"}, {"VIP", "0 -400 36"}},

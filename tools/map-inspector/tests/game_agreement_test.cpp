@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ std::string NameOf(const std::string& path) {
   return file.substr(0, file.size() - 4);
 }
 
+// What the client draws of a box: a particle every 2 units along the 24
+// edges of its faces, and one at each end.
+int Particles(const sim::NetMessage& box) {
+  int steps = 0;
+  for (int k = 0; k < 3; k++) steps += static_cast<int>(std::floor((box.Float(4 + k) - box.Float(1 + k)) / 2.0f));
+  return 8 * steps + 24;
+}
+const int kOutlineParticles = 8 * (16 + 16 + 36) + 24;   // the standing player's box
+
 std::string TeamLine(const char* team, const char* cls, const TeamFigures& f) {
   return "Spawn check: " + std::string(team) + " (" + cls + ") takes " + std::to_string(f.players) + " players, " +
          std::to_string(f.atOnce) + " can spawn at one round start, " + std::to_string(f.stuck) + " stuck\n";
@@ -54,11 +64,20 @@ TEST(GameAgreement, TheToolAndTheGameGiveTheSameFigures) {
     ASSERT_TRUE(admin.admitted);
     s.RunFrame(0.1f);   // the first overlay, with its outlines
     std::array<size_t, 2> outlines = {0, 0};   // stuck, crowded
+    std::vector<std::array<float, 4>> marks;   // the spot under each outline, and 1 for stuck
+    int particles = 0, zoneParticles = 0;
     for (const sim::NetMessage& m : s.Messages().TempEntities(31, admin.index)) {
+      particles += Particles(m);
+      if (m.Int(7) == 50) zoneParticles += Particles(m);
       if (m.Int(7) != 10) continue;
-      if (m.Int(8) == 255 && m.Int(9) == 0 && m.Int(10) == 255) outlines[0]++;
-      if (m.Int(8) == 255 && m.Int(9) == 255 && m.Int(10) == 0) outlines[1]++;
+      bool stuck = m.Int(8) == 255 && m.Int(9) == 0 && m.Int(10) == 255;
+      bool crowded = m.Int(8) == 255 && m.Int(9) == 255 && m.Int(10) == 0;
+      if (!stuck && !crowded) continue;
+      outlines[stuck ? 0 : 1]++;
+      // The standing player's box at the spawn position, a unit above the spot.
+      marks.push_back({m.Float(1) + 16, m.Float(2) + 16, m.Float(3) + 35, stuck ? 1.0f : 0.0f});
     }
+    EXPECT_LE(particles, 3000) << "one overlay stays within what the client can draw";
     s.Messages().Clear();
     s.ClientCommand(admin.index, {"slot2"});
     std::vector<std::string> told;
@@ -75,12 +94,30 @@ TEST(GameAgreement, TheToolAndTheGameGiveTheSameFigures) {
     }
     EXPECT_EQ(told, expected);
     size_t stuck = 0, crowded = 0;
+    int outlineParticles = 0;
     for (const mapinspect::SpotFault& f : c.faults) {
       stuck += f.stuck;
       crowded += !f.stuck && f.crowded;
+      if (f.stuck || f.crowded) outlineParticles += kOutlineParticles;
     }
-    EXPECT_EQ(outlines[0], stuck);
-    EXPECT_EQ(outlines[1], crowded);
+    // Every outline marks a spot the tool finds at fault, in the same way.
+    for (const auto& mark : marks) {
+      bool found = false;
+      for (const mapinspect::SpotFault& f : c.faults) {
+        bool same = std::fabs(f.origin[0] - mark[0]) < 0.25f && std::fabs(f.origin[1] - mark[1]) < 0.25f &&
+                    std::fabs(f.origin[2] - mark[2]) < 0.25f;
+        found = found || (same && (mark[3] != 0.0f ? f.stuck : !f.stuck && f.crowded));
+      }
+      EXPECT_TRUE(found) << "an outline at " << mark[0] << " " << mark[1] << " " << mark[2] << " marks no such spot";
+    }
+    // All of them while they fit the client's particles; the nearest that
+    // fit otherwise.
+    if (outlineParticles <= 3000 - zoneParticles) {
+      EXPECT_EQ(outlines[0], stuck);
+      EXPECT_EQ(outlines[1], crowded);
+    } else {
+      EXPECT_LE(outlines[0] + outlines[1], stuck + crowded);
+    }
   }
 }
 

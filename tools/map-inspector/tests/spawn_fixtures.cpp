@@ -22,9 +22,19 @@ std::string SpotBlock(const Spot& spot) {
   return block + "\"angles\" \"0 90 0\"\n}\n";
 }
 
-std::string BoxWith(const TempDir& dir, const std::string& name, const std::vector<Spot>& spots) {
+std::string BrushBlock(const Brush& brush) {
+  std::string block = std::string("{\n\"classname\" \"") + brush.classname + "\"\n";
+  block += "\"model\" \"*" + std::to_string(brush.model) + "\"\n";
+  if (brush.spawnflags != nullptr) block += std::string("\"spawnflags\" \"") + brush.spawnflags + "\"\n";
+  if (brush.origin != nullptr) block += std::string("\"origin\" \"") + brush.origin + "\"\n";
+  return block + "}\n";
+}
+
+std::string BoxWith(const TempDir& dir, const std::string& name, const std::vector<Spot>& spots,
+                    const std::vector<Brush>& brushes) {
   std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
   for (const Spot& spot : spots) text += SpotBlock(spot);
+  for (const Brush& brush : brushes) text += BrushBlock(brush);
   const std::string path = dir.File(name);
   WriteBytes(path, WithEntityText(ReadBytes(BundledMap()), text));
   return path;
