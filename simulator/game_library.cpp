@@ -89,13 +89,13 @@ int HookedPrecacheSound(State& st, const char* name) {
 }
 
 unsigned short HookedPrecacheEvent(State& st, const char* name) {
-  return CallHooked<unsigned short, int, const char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheEvent),
-                                                      "pfnPrecacheEvent", -1, &EnginePrecacheEvent, 1, name);
+  return CallEngineHooked<unsigned short, int, const char*>(st, hlabi::eng::pfnPrecacheEvent, -1,
+                                                            &EnginePrecacheEvent, 1, name);
 }
 
 int HookedPrecacheGeneric(State& st, const char* name) {
-  return CallHooked<int, char*>(st, EngineHook(st, hlabi::eng::pfnPrecacheGeneric), "pfnPrecacheGeneric", -1,
-                                &EnginePrecacheGeneric, const_cast<char*>(name));
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheGeneric, -1, &EnginePrecacheGeneric,
+                                      const_cast<char*>(name));
 }
 
 // Everything a weapon brings: world model, firing event, generic file.
