@@ -113,7 +113,12 @@ bool PlayerInSolid(const State& st, int client);
 void BuildMutilTable(State& st);
 void BuildGameLibrary(State& st);
 void RecordGameCall(State& st, const char* function, int edict, std::vector<std::string> args = {});
-void ApplyEntvarsKey(State& st, int index, const std::string& key, const std::string& value);   // game_entvars.cpp
+// The game's side of entities' keys and brush models (game_entvars.cpp).
+void ApplyEntvarsKey(State& st, int index, const std::string& key, const std::string& value);
+bool HasBrushModel(const State& st, int index);   // v.model is "*N", N > 0
+void SpawnBrush(State& st, int index);
+// The game's pfnSetModel, through the host's hooks (game_library.cpp).
+void GameSetModel(State& st, int index, const char* model);
 
 // The plugin's loaded hooks are live.
 bool PluginActive(const State& st);

@@ -105,10 +105,6 @@ void PrecacheWeapon(State& st, int item) {
   HookedPrecacheGeneric(st, WeaponGeneric(item));
 }
 
-void HookedSetModel(State& st, int index, const char* model) {
-  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, &EngineSetModel, EdictAt(st, index),
-                                             model);
-}
 
 std::string LastKeyValue(const State& st, int index, const std::string& key) {
   std::string value;
@@ -127,7 +123,7 @@ void ArmourySpawn(State& st, int index) {
   if (item < 0 || item > 18) item = 0;
   PrecacheWeapon(st, item);
   HookedPrecacheSound(st, kPickupSound);
-  HookedSetModel(st, index, kWeaponModels[item]);
+  GameSetModel(st, index, kWeaponModels[item]);
   unsigned char* v = VarsAt(st, index);
   StoreVec(v, hlabi::entvars::mins, Vec3{-16.0f, -16.0f, 0.0f});
   StoreVec(v, hlabi::entvars::maxs, Vec3{16.0f, 16.0f, 16.0f});
@@ -176,6 +172,7 @@ int Spawn(void* e) {
   RecordGameCall(st, "Spawn", index, {cls});
   if (cls == "worldspawn") WorldSpawn(st);
   if (cls == "armoury_entity") ArmourySpawn(st, index);
+  if (index > 0 && HasBrushModel(st, index)) SpawnBrush(st, index);
   // What the level's own spawns see is what the game finds by class later.
   if (st.loading && index >= 0) AddToClassTable(st, index);
   return 0;
@@ -270,6 +267,11 @@ void FillNewDll(void** table, std::integer_sequence<int, N...>) {
 }
 
 }  // namespace
+
+void GameSetModel(State& st, int index, const char* model) {
+  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, &EngineSetModel, EdictAt(st, index),
+                                             model);
+}
 
 void BuildGameLibrary(State& st) {
   FillDll(st.gameDll, std::make_integer_sequence<int, hlabi::dll::kSlots>());

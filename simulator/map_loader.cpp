@@ -46,26 +46,6 @@ void DispatchKeyValue(State& st, int index, const std::string& className, const 
   DispatchGame<void, void*, void*>(st, hlabi::dll::pfnKeyValue, index, EdictAt(st, index), kvd);
 }
 
-int PrecacheIndex(const State& st, const std::string& name) {
-  for (size_t i = 1; i < st.precache.size(); ++i) {
-    if (st.precache[i].name == name) return static_cast<int>(i);
-  }
-  return 0;
-}
-
-void SetBrushBounds(State& st, int index, const std::string& model) {
-  long n = strtol(model.c_str() + 1, nullptr, 10);
-  if (n < 0 || static_cast<size_t>(n) >= st.geometry.models.size()) return;
-  const bsp::Model& m = st.geometry.models[static_cast<size_t>(n)];
-  unsigned char* v = VarsAt(st, index);
-  StoreVec(v, hlabi::entvars::mins, m.mins);
-  StoreVec(v, hlabi::entvars::maxs, m.maxs);
-  StoreVec(v, hlabi::entvars::size, Vec3{m.maxs[0] - m.mins[0], m.maxs[1] - m.mins[1], m.maxs[2] - m.mins[2]});
-  Store<int32_t>(v, hlabi::entvars::modelindex, PrecacheIndex(st, model));
-  Store<int32_t>(v, hlabi::entvars::solid, kSolidBsp);
-  Store<int32_t>(v, hlabi::entvars::movetype, kMoveTypePush);
-}
-
 void SpawnOrFree(State& st, int index) {
   int result = DispatchGame<int, void*>(st, hlabi::dll::pfnSpawn, index, EdictAt(st, index));
   int flags = Load<int32_t>(VarsAt(st, index), hlabi::entvars::flags);
@@ -109,8 +89,6 @@ void SpawnEntity(State& st, const bsp::EntityBlock& block) {
     auto key = EngineKey(kv);
     DispatchKeyValue(st, index, cls, key.first, key.second);
   }
-  std::string model = block.Get("model");
-  if (!model.empty() && model[0] == '*') SetBrushBounds(st, index, model);
   LinkEdict(st, index);
   SpawnOrFree(st, index);
 }
