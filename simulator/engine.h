@@ -42,7 +42,7 @@ void ClearEdict(State& st, int index);   // zeroed and in use
 int AllocEdict(State& st);               // lowest free slot above the clients
 void FreeEdict(State& st, int index);   // as the engine frees: serial + 1, class name kept, origin zeroed
 void ForgetFreeTimes(State& st);         // at a map load: every free slot may be given out again
-void LinkEdict(State& st, int index);    // absmin/absmax from origin and bounds
+void LinkEdict(State& st, int index);    // absmin/absmax from origin and bounds; the solid brushes the traces meet
 void UpdateEdictCount(State& st);
 
 // Engine strings (string_pool.cpp).

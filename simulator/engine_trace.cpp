@@ -3,7 +3,9 @@
 // the test queued fixed results for pfnTraceLine, which win while any is
 // left; pfnTraceModel against one entity's model; boxes of entities through
 // the hull their size picks, for the engine's own moves.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "simulator/engine.h"
 #include "simulator/fatal.h"
@@ -189,17 +191,27 @@ int EnginePointContents(const float* p) {
 
 namespace {
 
-// Every live entity the game made SOLID_BSP with a brush model, at its
-// origin, but the one the trace passes over.
-void CollectSolidBrushes(const State& st, int skip, std::vector<bsp::SolidBrush>* brushes, std::vector<int>* owners) {
-  for (int i = st.options.maxClients + 1; i < st.numEdicts; ++i) {
-    if (i == skip || !EdictInUse(st, i)) continue;
-    const unsigned char* v = VarsAt(st, i);
-    if (Load<int32_t>(v, hlabi::entvars::solid) != kSolidBsp) continue;
-    int model = bsp::BrushModelIndex(ResolveString(st, Load<int32_t>(v, hlabi::entvars::model)));
-    if (model <= 0 || static_cast<size_t>(model) >= st.geometry.models.size()) continue;
-    brushes->push_back(bsp::SolidBrush{model, LoadVec(v, hlabi::entvars::origin)});
-    owners->push_back(i);
+// Every linked solid brush entity whose linked bounds the line's box, grown
+// by the hull's and a unit, meets, and which is still SOLID_BSP, at its
+// origin now, but the one the trace passes over; in entity order.
+void CollectSolidBrushes(const State& st, int hull, const Vec3& start, const Vec3& end, int skip,
+                         std::vector<bsp::SolidBrush>* brushes, std::vector<int>* owners) {
+  brushes->clear();
+  owners->clear();
+  Vec3 lo, hi;
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::min(start[k], end[k]) + kHullMins[hull][k] - 1.0f;
+    hi[k] = std::max(start[k], end[k]) - kHullMins[hull][k] + 1.0f;
+  }
+  for (const LinkedBrush& b : st.linkedBrushes) {
+    if (lo[0] > b.absmax[0] || hi[0] < b.absmin[0] || lo[1] > b.absmax[1] || hi[1] < b.absmin[1] ||
+        lo[2] > b.absmax[2] || hi[2] < b.absmin[2]) {
+      continue;
+    }
+    const unsigned char* v = VarsAt(st, b.index);
+    if (b.index == skip || Load<int32_t>(v, hlabi::entvars::solid) != kSolidBsp) continue;
+    brushes->push_back(bsp::SolidBrush{b.model, LoadVec(v, hlabi::entvars::origin)});
+    owners->push_back(b.index);
   }
 }
 
@@ -221,14 +233,16 @@ int HitEntity(const State& st, int hull, const Vec3& start, const Vec3& end, con
 
 // The world and the solid brush entities, as the engine clips a move.
 EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int skip) {
+  if (hull < 0 || hull >= bsp::kHullCount) hull = bsp::kPointHull;   // as the hull traces take it
   EngineTrace t;
   if (!st.haveGeometry) {
     t.hit.endPos = end;
     return t;
   }
-  std::vector<bsp::SolidBrush> brushes;
-  std::vector<int> owners;
-  CollectSolidBrushes(st, skip, &brushes, &owners);
+  // Kept from trace to trace: a session traces millions of times.
+  static std::vector<bsp::SolidBrush> brushes;
+  static std::vector<int> owners;
+  CollectSolidBrushes(st, hull, start, end, skip, &brushes, &owners);
   if (brushes.empty()) {
     t.hit = bsp::TraceHull(st.geometry, hull, start, end);
     t.entity = Hits(t.hit) ? 0 : -1;

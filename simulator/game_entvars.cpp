@@ -63,13 +63,13 @@ bool HasBrushModel(const State& st, int index) {
   return bsp::BrushModelIndex(model) > 0;
 }
 
-// What the class's own spawn does with its "*N": SetModel (through the
-// host, as every engine call of the game), then solid for players only
-// where the game makes it so; triggers are hidden unless showtriggers is on.
+// What the class's own spawn does with its "*N": solid for players only
+// where the game makes it so, then SetModel (through the host, as every
+// engine call of the game), which links it; triggers are hidden unless
+// showtriggers is on.
 void SpawnBrush(State& st, int index) {
   unsigned char* v = VarsAt(st, index);
   const char* classname = ResolveString(st, Load<int32_t>(v, hlabi::entvars::classname));
-  GameSetModel(st, index, ResolveString(st, Load<int32_t>(v, hlabi::entvars::model)));
   int solid = kSolidNot, movetype = kMoveTypeNone;
   if (bsp::SolidForPlayers(classname, Load<int32_t>(v, hlabi::entvars::spawnflags))) {
     solid = kSolidBsp;
@@ -80,7 +80,7 @@ void SpawnBrush(State& st, int index) {
   }
   Store<int32_t>(v, hlabi::entvars::solid, solid);
   Store<int32_t>(v, hlabi::entvars::movetype, movetype);
-  LinkEdict(st, index);
+  GameSetModel(st, index, ResolveString(st, Load<int32_t>(v, hlabi::entvars::model)));
 }
 
 }  // namespace detail

@@ -54,6 +54,13 @@ struct Precache {
   const char* Text() const { return pointer != 0 ? reinterpret_cast<const char*>(pointer) : name.c_str(); }
 };
 
+// A solid brush entity as the engine linked it: where its bounds were then.
+struct LinkedBrush {
+  int index = 0;
+  int model = 0;
+  Vec3 absmin{}, absmax{};
+};
+
 struct UserMessage {
   std::string name;
   int size = 0;
@@ -123,6 +130,9 @@ struct State {
   std::string mapName;
   bsp::Geometry geometry;
   bool haveGeometry = false;
+  // The solid brush entities as they were last linked, which the engine's
+  // traces look through, in entity order.
+  std::vector<LinkedBrush> linkedBrushes;
   std::vector<Precache> precache;        // index 0 is the empty slot, as in the engine
   std::vector<Precache> soundPrecache;   // the same for sounds, events and generic files
   std::vector<Precache> eventPrecache;
