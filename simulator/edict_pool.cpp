@@ -55,6 +55,12 @@ int EdictIndex(const State& st, const void* edict) {
   return static_cast<int>(index);
 }
 
+int RequireEdict(const State& st, const void* e, const char* function) {
+  int index = EdictIndex(st, e);
+  if (index < 0) Fatal("%s: %p is not an edict of the engine's array", function, e);
+  return index;
+}
+
 bool EdictInUse(const State& st, int index) {
   return index >= 0 && index < st.maxEdicts && Load<int32_t>(EdictAt(st, index), hlabi::edict::free) == 0;
 }

@@ -37,6 +37,7 @@ void DestroyEdictPool(State& st);
 unsigned char* EdictAt(const State& st, int index);
 unsigned char* VarsAt(const State& st, int index);
 int EdictIndex(const State& st, const void* edict);   // -1 outside the pool or misaligned
+int RequireEdict(const State& st, const void* edict, const char* function);   // fatal outside the pool
 bool EdictInUse(const State& st, int index);
 void ClearEdict(State& st, int index);   // zeroed and in use
 int AllocEdict(State& st);               // lowest free slot above the clients

@@ -12,12 +12,6 @@ namespace sim {
 namespace detail {
 namespace {
 
-int RequireEdict(State& st, const void* e, const char* function) {
-  int index = EdictIndex(st, e);
-  if (index < 0) Fatal("%s: %p is not an edict of the engine's array", function, e);
-  return index;
-}
-
 bool IsBrushModel(const char* name) { return name[0] == '*'; }
 
 Vec3 Zero() { return Vec3{0.0f, 0.0f, 0.0f}; }

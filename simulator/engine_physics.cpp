@@ -1,7 +1,6 @@
 // The engine's movement of entities the game does not move itself: a tossed
 // entity falls until it rests on something, and pfnDropToFloor.
 #include "simulator/engine.h"
-#include "simulator/fatal.h"
 #include "simulator/raw.h"
 
 namespace sim {
@@ -33,9 +32,7 @@ int Drop(State& st, int index, float reach) {
 
 int EngineDropToFloor(void* e) {
   State& st = Current();
-  int index = EdictIndex(st, e);
-  if (index < 0) Fatal("DropToFloor: %p is not an edict of the engine's array", e);
-  return DropToFloor(st, index);
+  return DropToFloor(st, RequireEdict(st, e, "DropToFloor"));
 }
 
 }  // namespace

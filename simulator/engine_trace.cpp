@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "simulator/engine.h"
-#include "simulator/fatal.h"
 #include "simulator/raw.h"
 
 namespace sim {
@@ -40,12 +39,6 @@ void Take(TraceCall* t, const bsp::TraceHit& hit) {
   t->fraction = hit.fraction;
   t->endPos = hit.endPos;
   t->planeNormal = hit.planeNormal;
-}
-
-int RequireEdict(const State& st, const void* e, const char* function) {
-  int index = EdictIndex(st, e);
-  if (index < 0) Fatal("%s: %p is not an edict of the engine's array", function, e);
-  return index;
 }
 
 // The point hull through the world and the solid brush entities.

@@ -94,7 +94,7 @@ struct TraceCall {
   Vec3 planeNormal{};
 };
 
-// One pfnTraceHull: through the hull of the loaded map's world model.
+// One pfnTraceHull: through that hull of the loaded map's world and its solid brush entities.
 struct HullTraceCall {
   Vec3 start{};
   Vec3 end{};

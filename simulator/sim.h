@@ -274,6 +274,13 @@ class Server {
   std::vector<CvarRecord> CvarRegistrations() const;  // pfnCVarRegister calls, in order
 
   // --- line traces -----------------------------------------------------
+  // pfnTraceLine and pfnTraceHull meet the world and every entity that was
+  // SOLID_BSP with a brush model "*N" when last linked (and still is), at
+  // its origin; pHit names what was hit. pfnTraceModel traces one entity's
+  // model as if it were solid (a v1 == v2 trace: is the point inside it);
+  // pfnPointContents reads the world's point hull only. The game's spawn of
+  // a brush entity makes it SOLID_BSP only for a class bsp::SolidForPlayers
+  // accepts, SOLID_TRIGGER (and EF_NODRAW) for triggers and zones.
   void QueueTrace(const TraceScript& result);   // the next pfnTraceLine returns this
   size_t QueuedTraces() const;
   const std::vector<TraceCall>& Traces() const;
