@@ -5,6 +5,7 @@
 #include "simulator/dispatch.h"
 #include "simulator/engine.h"
 #include "simulator/fatal.h"
+#include "simulator/host_error.h"
 #include "simulator/raw.h"
 
 namespace sim {
@@ -46,10 +47,26 @@ ConnectResult ConnectSlot(State& st, int index, const std::string& name, const s
   }
   result.admitted = true;
   result.index = index;
-  st.clients[static_cast<size_t>(index)] = ClientInfo{true, false, name, address};
+  st.clients[static_cast<size_t>(index)] = ClientInfo{true, false, name, address, true};
   SetUpClientVars(st, index, name, false);
-  DispatchGame<void, void*>(st, hlabi::dll::pfnClientPutInServer, index, EdictAt(st, index));
+  st.signOnLeft[static_cast<size_t>(index)] = st.signOnFrames;
+  if (st.signOnFrames == 0) PutInServer(st, index);
   return result;
+}
+
+// The end of sign-on: the client is in the game.
+void PutInServer(State& st, int index) {
+  st.clients[static_cast<size_t>(index)].signingOn = false;
+  DispatchGame<void, void*>(st, hlabi::dll::pfnClientPutInServer, index, EdictAt(st, index));
+}
+
+// A frame of sign-on passes for every client that waits on frames.
+void AdvanceSignOn(State& st) {
+  for (int i = 1; i <= st.options.maxClients; ++i) {
+    if (!st.clients[static_cast<size_t>(i)].signingOn) continue;
+    int& left = st.signOnLeft[static_cast<size_t>(i)];
+    if (left > 0 && --left == 0) PutInServer(st, i);
+  }
 }
 
 ConnectResult Connect(State& st, const std::string& name, const std::string& address) {
@@ -81,11 +98,14 @@ void DropFakeClients(State& st) {
   }
 }
 
+// Only a client that got into the game is disconnected from it.
 void Disconnect(State& st, int index) {
   if (index < 1 || index > st.options.maxClients || !st.clients[static_cast<size_t>(index)].connected) {
     Fatal("Disconnect: client %d is not connected", index);
   }
-  DispatchGame<void, void*>(st, hlabi::dll::pfnClientDisconnect, index, EdictAt(st, index));
+  if (!st.clients[static_cast<size_t>(index)].signingOn) {
+    DispatchGame<void, void*>(st, hlabi::dll::pfnClientDisconnect, index, EdictAt(st, index));
+  }
   ReleaseSlot(st, index);
 }
 
@@ -115,6 +135,8 @@ int CreateBot(State& st, const std::string& name) {
   return index;
 }
 
+// The client command is the outermost entry a Host_Error jumps back to: a
+// command that ended in one ran no game handler to its end.
 bool RunClientCommand(State& st, int index, const std::vector<std::string>& words) {
   if (index < 1 || index > st.options.maxClients || !st.clients[static_cast<size_t>(index)].connected) {
     Fatal("ClientCommand: client %d is not connected", index);
@@ -123,11 +145,17 @@ bool RunClientCommand(State& st, int index, const std::vector<std::string>& word
   st.args.clear();
   for (size_t i = 1; i < words.size(); ++i) st.args += (i > 1 ? " " : "") + words[i];
   st.inCommand = true;
-  DispatchGame<void, void*>(st, hlabi::dll::pfnClientCommand, index, EdictAt(st, index));
+  bool finished = RunGuarded(
+      st,
+      [](State& s, void* client) {
+        int c = *static_cast<int*>(client);
+        DispatchGame<void, void*>(s, hlabi::dll::pfnClientCommand, c, EdictAt(s, c));
+      },
+      &index);
   st.inCommand = false;
   st.argv.clear();
   st.args.clear();
-  return st.hookOutcomes.back().originalRan;
+  return finished && st.hookOutcomes.back().originalRan;
 }
 
 }  // namespace detail

@@ -1,5 +1,6 @@
 // The engine's edict array: one contiguous block, index 0 the world,
 // 1..maxClients the clients, the rest for entities.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,20 @@
 
 namespace sim {
 namespace detail {
+
+namespace {
+
+std::vector<LinkedBrush>::iterator LinkedSlot(State& st, int index) {
+  return std::lower_bound(st.linkedBrushes.begin(), st.linkedBrushes.end(), index,
+                          [](const LinkedBrush& b, int i) { return b.index < i; });
+}
+
+void Unlink(State& st, int index) {
+  auto at = LinkedSlot(st, index);
+  if (at != st.linkedBrushes.end() && at->index == index) st.linkedBrushes.erase(at);
+}
+
+}  // namespace
 
 void CreateEdictPool(State& st) {
   st.maxEdicts = st.options.maxEdicts;
@@ -40,6 +55,12 @@ int EdictIndex(const State& st, const void* edict) {
   return static_cast<int>(index);
 }
 
+int RequireEdict(const State& st, const void* e, const char* function) {
+  int index = EdictIndex(st, e);
+  if (index < 0) Fatal("%s: %p is not an edict of the engine's array", function, e);
+  return index;
+}
+
 bool EdictInUse(const State& st, int index) {
   return index >= 0 && index < st.maxEdicts && Load<int32_t>(EdictAt(st, index), hlabi::edict::free) == 0;
 }
@@ -52,6 +73,7 @@ void ClearEdict(State& st, int index) {
   StorePtr(VarsAt(st, index), hlabi::entvars::pContainingEntity, e);
   for (int f = 0; f < kStringFieldCount; ++f) st.seenStrings[static_cast<size_t>(index) * kStringFieldCount + f] = 0;
   st.keyValues.erase(index);   // what the game was told belonged to the slot's last entity
+  Unlink(st, index);
   UpdateEdictCount(st);
 }
 
@@ -84,6 +106,7 @@ void FreeEdict(State& st, int index) {
   Store<int32_t>(e, hlabi::edict::serialnumber, Load<int32_t>(e, hlabi::edict::serialnumber) + 1);
   Store<int32_t>(e, hlabi::edict::free, 1);
   Store<float>(e, hlabi::edict::freetime, Load<float>(st.globals, hlabi::globals::time));
+  Unlink(st, index);
   for (size_t field : {hlabi::entvars::flags, hlabi::entvars::model, hlabi::entvars::modelindex,
                        hlabi::entvars::colormap, hlabi::entvars::skin, hlabi::entvars::solid}) {
     Store<int32_t>(v, field, 0);
@@ -118,6 +141,14 @@ void LinkEdict(State& st, int index) {
   }
   StoreVec(v, hlabi::entvars::absmin, absmin);
   StoreVec(v, hlabi::entvars::absmax, absmax);
+  // Like the engine's area lists: an entity is among the solids the traces
+  // meet as it was when it was last linked.
+  int model = bsp::BrushModelIndex(ResolveString(st, Load<int32_t>(v, hlabi::entvars::model)));
+  Unlink(st, index);
+  if (index > st.options.maxClients && Load<int32_t>(v, hlabi::entvars::solid) == kSolidBsp && model > 0 &&
+      static_cast<size_t>(model) < st.geometry.models.size()) {
+    st.linkedBrushes.insert(LinkedSlot(st, index), LinkedBrush{index, model, absmin, absmax});
+  }
 }
 
 void UpdateEdictCount(State& st) {

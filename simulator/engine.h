@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "simulator/state.h"
 
@@ -13,9 +14,19 @@ namespace detail {
 // Engine constants that the layout sheet does not carry.
 constexpr int kSolidNot = 0;
 constexpr int kSolidTrigger = 1;
+constexpr int kSolidSlideBox = 3;
 constexpr int kSolidBsp = 4;
+constexpr int kMoveTypeNone = 0;
+constexpr int kMoveTypeWalk = 3;
 constexpr int kMoveTypeToss = 6;
 constexpr int kMoveTypePush = 7;
+constexpr int kMoveTypeNoclip = 8;
+constexpr int kFlOnGround = 1 << 9;
+constexpr int kDamageNo = 0;
+constexpr int kDamageAim = 2;
+constexpr int kDeadNo = 0;
+constexpr int kDeadDead = 2;
+constexpr int kEfNoInterp = 32;
 constexpr int kMaxUserMessageData = 192;
 constexpr int kFirstUserMessage = 64;
 constexpr int kMaxPath = 260;
@@ -26,12 +37,13 @@ void DestroyEdictPool(State& st);
 unsigned char* EdictAt(const State& st, int index);
 unsigned char* VarsAt(const State& st, int index);
 int EdictIndex(const State& st, const void* edict);   // -1 outside the pool or misaligned
+int RequireEdict(const State& st, const void* edict, const char* function);   // fatal outside the pool
 bool EdictInUse(const State& st, int index);
 void ClearEdict(State& st, int index);   // zeroed and in use
 int AllocEdict(State& st);               // lowest free slot above the clients
 void FreeEdict(State& st, int index);   // as the engine frees: serial + 1, class name kept, origin zeroed
 void ForgetFreeTimes(State& st);         // at a map load: every free slot may be given out again
-void LinkEdict(State& st, int index);    // absmin/absmax from origin and bounds
+void LinkEdict(State& st, int index);    // absmin/absmax from origin and bounds; the solid brushes the traces meet
 void UpdateEdictCount(State& st);
 
 // Engine strings (string_pool.cpp).
@@ -51,21 +63,63 @@ extern const int kStringFieldCount;
 
 // Engine function table (engine_table.cpp) and the services behind it.
 void BuildEngineTable(State& st);
-int PrecacheModel(State& st, const char* name);
-int PrecacheSound(State& st, const char* name);
+// Precache lists (engine_precache.cpp).
+int PrecacheName(State& st, PrecacheKind kind, const char* name);
+void ResetPrecacheLists(State& st);   // a new map: the world and its brush models only
+std::vector<std::string> PrecacheNames(const State& st, PrecacheKind kind);
+bool SameModelName(const State& st, const char* a, const char* b);   // case folded only when the options say so
 // The engine table's own entries, for callers that route through the host.
 int EnginePrecacheModel(char* name);
 int EnginePrecacheSound(char* name);
+unsigned short EnginePrecacheEvent(int type, const char* name);
+int EnginePrecacheGeneric(char* name);
 void EngineSetModel(void* e, const char* model);
 void SetModel(State& st, int edict, const char* model);
 int RegisterUserMessage(State& st, const char* name, int size);
 const UserMessage* FindUserMessage(const State& st, int id);
 void* CreateFakeClientOwn(State& st, const char* netname);
+// The next entity after `from` whose box reaches within radius of org; 0 when none.
+int FindEntityInSphere(const State& st, int from, const Vec3& org, float radius);
+
+// Traces (engine_trace.cpp): what the engine's own moves and pfnTraceHull meet.
+struct EngineTrace {
+  bsp::TraceHit hit;
+  int entity = -1;   // what was hit: 0 the world, -1 nothing
+};
+EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int skip);
+// An entity's box (its mins/maxs about start) moved to end.
+EngineTrace TraceBox(const State& st, const Vec3& mins, const Vec3& maxs, const Vec3& start, const Vec3& end, int skip);
+
+// Physics (engine_physics.cpp).
+void RunPhysics(State& st);                // one frame of the engine's own movement
+int DropToFloor(State& st, int index);     // pfnDropToFloor: 1 landed, 0 nothing below, -1 in solid
+
+// The game's class table and spawns (game_spawns.cpp).
+GameRef RefTo(const State& st, int index);
+void ClearGameTable(State& st);                 // a new level: no entity known, no spot used
+void AddToClassTable(State& st, int index);
+std::vector<int> SearchClassTable(const State& st, const char* classname);   // the game's search, in entity order
+void CountTeamCapacity(State& st);
+void ResetPlayer(State& st, int client);
+void StartAsSpectator(State& st, int client);
+bool JoinTeam(State& st, int client, int team);
+bool RespawnPlayer(State& st, int client);
+void RestartRound(State& st);
+
+// The game's player movement (player_move.cpp).
+void RunPlayerMoves(State& st);
+bool PlayerInSolid(const State& st, int client);
 
 // Host utility table (mutil.cpp) and game library (game_library.cpp).
 void BuildMutilTable(State& st);
 void BuildGameLibrary(State& st);
 void RecordGameCall(State& st, const char* function, int edict, std::vector<std::string> args = {});
+// The game's side of entities' keys and brush models (game_entvars.cpp).
+void ApplyEntvarsKey(State& st, int index, const std::string& key, const std::string& value);
+bool HasBrushModel(const State& st, int index);   // v.model is "*N", N > 0
+void SpawnBrush(State& st, int index);
+// The game's pfnSetModel, through the host's hooks (game_library.cpp).
+void GameSetModel(State& st, int index, const char* model);
 
 // The plugin's loaded hooks are live.
 bool PluginActive(const State& st);
@@ -79,9 +133,12 @@ Cvar* FindCvar(State& st, const std::string& name);
 
 // Loading maps (map_loader.cpp) and the client slots (clients.cpp).
 void LoadMap(State& st, const std::string& name);
+void ShutdownServer(State& st);   // Host_Error's end of the running map
 ConnectResult ConnectSlot(State& st, int index, const std::string& name, const std::string& address);
 ConnectResult Connect(State& st, const std::string& name, const std::string& address);
 void ReconnectClients(State& st);
+void PutInServer(State& st, int index);   // the end of sign-on
+void AdvanceSignOn(State& st);
 void DropFakeClients(State& st);
 void Disconnect(State& st, int index);
 void DropWithoutDisconnect(State& st, int index);

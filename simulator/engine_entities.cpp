@@ -1,10 +1,4 @@
 // Engine functions that create, find, place and shape entities.
-#include <strings.h>
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -18,54 +12,16 @@ namespace sim {
 namespace detail {
 namespace {
 
-int RequireEdict(State& st, const void* e, const char* function) {
-  int index = EdictIndex(st, e);
-  if (index < 0) Fatal("%s: %p is not an edict of the engine's array", function, e);
-  return index;
-}
-
 bool IsBrushModel(const char* name) { return name[0] == '*'; }
 
 Vec3 Zero() { return Vec3{0.0f, 0.0f, 0.0f}; }
 
 }  // namespace
 
-int PrecacheModel(State& st, const char* name) {
-  st.precacheCalls.push_back(name);
-  st.precacheHistory.push_back(Precache{name, reinterpret_cast<uintptr_t>(name)});
-  for (size_t i = 1; i < st.precache.size(); ++i) {
-    if (strcasecmp(st.precache[i].Text(), name) == 0) return static_cast<int>(i);
-  }
-  if (!st.loading) Fatal("PF_precache_model_I: '%s' Precache can only be done in spawn functions", name);
-  if (!IsBrushModel(name)) {
-    std::string path = st.gameDirAbs + "/" + name;
-#if defined(_WIN32)
-    // fopen opens no folder here; on Linux it does, so a name that is a folder counts as found there.
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) Fatal("Mod_NumForName: %s not found", name);
-#else
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) Fatal("Mod_NumForName: %s not found", name);
-    fclose(f);
-#endif
-  }
-  st.precache.push_back(Precache{name, reinterpret_cast<uintptr_t>(name)});
-  return static_cast<int>(st.precache.size() - 1);
-}
-
-int PrecacheSound(State& st, const char* name) {
-  st.precacheCalls.push_back(std::string("sound ") + name);
-  for (size_t i = 1; i < st.soundPrecache.size(); ++i) {
-    if (strcasecmp(st.soundPrecache[i].Text(), name) == 0) return static_cast<int>(i);
-  }
-  if (!st.loading) Fatal("PF_precache_sound_I: '%s' Precache can only be done in spawn functions", name);
-  st.soundPrecache.push_back(Precache{name, reinterpret_cast<uintptr_t>(name)});
-  return static_cast<int>(st.soundPrecache.size() - 1);
-}
-
 void SetModel(State& st, int edict, const char* model) {
   size_t index = 0;
   for (size_t i = 1; i < st.precache.size(); ++i) {
-    if (strcmp(st.precache[i].Text(), model) == 0) index = i;
+    if (SameModelName(st, st.precache[i].Text(), model)) index = i;
   }
   if (index == 0) Fatal("SetModel: no precache: %s", model);
   unsigned char* v = VarsAt(st, edict);
@@ -89,6 +45,27 @@ void SetModel(State& st, int edict, const char* model) {
   LinkEdict(st, edict);
 }
 
+// Distance from the centre to the entity's absmin/absmax box (0 inside it);
+// free entities, entities without a class and client slots nobody holds are
+// passed over.
+int FindEntityInSphere(const State& st, int from, const Vec3& org, float radius) {
+  float r2 = radius * radius;
+  for (int i = from + 1; i < st.numEdicts; ++i) {
+    if (!EdictInUse(st, i)) continue;
+    const unsigned char* v = VarsAt(st, i);
+    if (Load<int32_t>(v, hlabi::entvars::classname) == 0) continue;
+    if (i <= st.options.maxClients && !st.clients[static_cast<size_t>(i)].connected) continue;
+    Vec3 absmin = LoadVec(v, hlabi::entvars::absmin), absmax = LoadVec(v, hlabi::entvars::absmax);
+    float d2 = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      float d = org[k] < absmin[k] ? absmin[k] - org[k] : org[k] > absmax[k] ? org[k] - absmax[k] : 0.0f;
+      d2 += d * d;
+    }
+    if (d2 <= r2) return i;
+  }
+  return 0;
+}
+
 void* CreateFakeClientOwn(State& st, const char* netname) {
   for (int i = 1; i <= st.options.maxClients; ++i) {
     if (st.clients[static_cast<size_t>(i)].connected) continue;
@@ -100,22 +77,6 @@ void* CreateFakeClientOwn(State& st, const char* netname) {
     return EdictAt(st, i);
   }
   return nullptr;
-}
-
-namespace {
-
-}  // namespace
-
-int EnginePrecacheModel(char* name) {
-  State& st = Current();
-  if (name == nullptr) Fatal("PF_precache_model_I: NULL pointer");
-  return PrecacheModel(st, name);
-}
-
-int EnginePrecacheSound(char* name) {
-  State& st = Current();
-  if (name == nullptr) Fatal("PF_precache_sound_I: NULL pointer");
-  return PrecacheSound(st, name);
 }
 
 void EngineSetModel(void* e, const char* model) {
@@ -167,27 +128,11 @@ void* EngineFindEntityByString(void* start, const char* field, const char* value
   return nullptr;
 }
 
-// Distance from the centre to the entity's absmin/absmax box (0 inside it);
-// free entities, entities without a class and client slots nobody holds are
-// passed over.
 void* EngineFindEntityInSphere(void* start, const float* org, float radius) {
   State& st = Current();
   int from = start == nullptr ? 0 : RequireEdict(st, start, "FindEntityInSphere");
-  float r2 = radius * radius;
-  for (int i = from + 1; i < st.numEdicts; ++i) {
-    if (!EdictInUse(st, i)) continue;
-    const unsigned char* v = VarsAt(st, i);
-    if (Load<int32_t>(v, hlabi::entvars::classname) == 0) continue;
-    if (i <= st.options.maxClients && !st.clients[static_cast<size_t>(i)].connected) continue;
-    Vec3 absmin = LoadVec(v, hlabi::entvars::absmin), absmax = LoadVec(v, hlabi::entvars::absmax);
-    float d2 = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-      float d = org[k] < absmin[k] ? absmin[k] - org[k] : org[k] > absmax[k] ? org[k] - absmax[k] : 0.0f;
-      d2 += d * d;
-    }
-    if (d2 <= r2) return EdictAt(st, i);
-  }
-  return nullptr;
+  int found = FindEntityInSphere(st, from, Vec3{org[0], org[1], org[2]}, radius);
+  return found == 0 ? nullptr : EdictAt(st, found);
 }
 
 void EngineMakeVectors(const float* angles) {
@@ -257,8 +202,6 @@ void* EngineCreateFakeClient(const char* netname) {
 }  // namespace
 
 void InstallEntityFunctions(void** table) {
-  table[hlabi::eng::pfnPrecacheModel] = reinterpret_cast<void*>(&EnginePrecacheModel);
-  table[hlabi::eng::pfnPrecacheSound] = reinterpret_cast<void*>(&EnginePrecacheSound);
   table[hlabi::eng::pfnSetModel] = reinterpret_cast<void*>(&EngineSetModel);
   table[hlabi::eng::pfnFindEntityByString] = reinterpret_cast<void*>(&EngineFindEntityByString);
   table[hlabi::eng::pfnFindEntityInSphere] = reinterpret_cast<void*>(&EngineFindEntityInSphere);

@@ -93,6 +93,14 @@ void EngineMessageEnd() {
             m->name.c_str(), st.current.bytes, kMaxUserMessageData);
     }
   }
+  st.current.time = Load<float>(st.globals, hlabi::globals::time);
+  // Unreliable data goes out only to a client in the game.
+  int to = st.current.recipient;
+  if (st.current.dest == hlabi::MSG_ONE_UNRELIABLE && to >= 1 && to <= st.options.maxClients &&
+      st.clients[static_cast<size_t>(to)].signingOn) {
+    st.droppedMessages.push_back(st.current);
+    return;
+  }
   st.messages.push_back(st.current);
 }
 

@@ -13,6 +13,8 @@ void InstallMessageFunctions(void** table);
 void InstallConsoleFunctions(void** table);
 void InstallFileFunctions(void** table);
 void InstallTraceFunctions(void** table);
+void InstallPrecacheFunctions(void** table);
+void InstallPhysicsFunctions(void** table);
 
 namespace {
 
@@ -35,6 +37,8 @@ void BuildEngineTable(State& st) {
   InstallConsoleFunctions(st.engineTable);
   InstallFileFunctions(st.engineTable);
   InstallTraceFunctions(st.engineTable);
+  InstallPrecacheFunctions(st.engineTable);
+  InstallPhysicsFunctions(st.engineTable);
 }
 
 }  // namespace detail

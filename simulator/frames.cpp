@@ -1,5 +1,7 @@
-// One server frame: time advances, StartFrame, the queued server commands,
-// then entities flagged FL_KILLME are freed.
+// One server frame: time advances, clients signing on move on, the
+// players' moves, StartFrame, the
+// engine's physics, the queued server commands, then entities flagged
+// FL_KILLME are freed.
 #include "simulator/dispatch.h"
 #include "simulator/engine.h"
 #include "simulator/raw.h"
@@ -66,7 +68,10 @@ void RunFrame(State& st, float dt) {
   float time = Load<float>(st.globals, hlabi::globals::time) + dt;
   Store<float>(st.globals, hlabi::globals::time, time);
   Store<float>(st.globals, hlabi::globals::frametime, dt);
+  AdvanceSignOn(st);
+  RunPlayerMoves(st);
   DispatchGame<void>(st, hlabi::dll::pfnStartFrame, -1);
+  RunPhysics(st);
   RunServerCommands(st);
   FreeKilledEntities(st);
 }

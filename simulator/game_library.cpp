@@ -2,10 +2,12 @@
 #include "simulator/game_library.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "simulator/dispatch.h"
 #include "simulator/engine.h"
+#include "simulator/host_error.h"
 #include "simulator/raw.h"
 
 namespace sim {
@@ -24,6 +26,31 @@ const char* const kWeaponModels[19] = {
     "models/w_kevlar.mdl", "models/w_assault.mdl", "models/w_smokegrenade.mdl",
 };
 const char kPickupSound[] = "items/gunpickup2.wav";
+
+namespace {
+
+// Built once: the engine may keep the game's pointers for as long as it runs.
+struct WeaponFiles {
+  std::string events[19], generic[19];
+  WeaponFiles() {
+    for (int i = 0; i < 19; ++i) {
+      std::string model = kWeaponModels[i];
+      std::string weapon = model.substr(strlen("models/w_"), model.size() - strlen("models/w_") - strlen(".mdl"));
+      events[i] = "events/" + weapon + ".sc";
+      generic[i] = "sprites/weapon_" + weapon + ".txt";
+    }
+  }
+};
+
+const WeaponFiles& Files() {
+  static const WeaponFiles files;
+  return files;
+}
+
+}  // namespace
+
+const char* WeaponEvent(int item) { return item < 0 || item > 18 ? "" : Files().events[item].c_str(); }
+const char* WeaponGeneric(int item) { return item < 0 || item > 18 ? "" : Files().generic[item].c_str(); }
 
 namespace detail {
 
@@ -61,10 +88,23 @@ int HookedPrecacheSound(State& st, const char* name) {
                                       const_cast<char*>(name));
 }
 
-void HookedSetModel(State& st, int index, const char* model) {
-  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, &EngineSetModel, EdictAt(st, index),
-                                             model);
+unsigned short HookedPrecacheEvent(State& st, const char* name) {
+  return CallEngineHooked<unsigned short, int, const char*>(st, hlabi::eng::pfnPrecacheEvent, -1,
+                                                            &EnginePrecacheEvent, 1, name);
 }
+
+int HookedPrecacheGeneric(State& st, const char* name) {
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheGeneric, -1, &EnginePrecacheGeneric,
+                                      const_cast<char*>(name));
+}
+
+// Everything a weapon brings: world model, firing event, generic file.
+void PrecacheWeapon(State& st, int item) {
+  HookedPrecacheModel(st, kWeaponModels[item]);
+  HookedPrecacheEvent(st, WeaponEvent(item));
+  HookedPrecacheGeneric(st, WeaponGeneric(item));
+}
+
 
 std::string LastKeyValue(const State& st, int index, const std::string& key) {
   std::string value;
@@ -81,10 +121,9 @@ std::string LastKeyValue(const State& st, int index, const std::string& key) {
 void ArmourySpawn(State& st, int index) {
   int item = atoi(LastKeyValue(st, index, "item").c_str());
   if (item < 0 || item > 18) item = 0;
-  const char* model = kWeaponModels[item];
-  HookedPrecacheModel(st, model);
+  PrecacheWeapon(st, item);
   HookedPrecacheSound(st, kPickupSound);
-  HookedSetModel(st, index, model);
+  GameSetModel(st, index, kWeaponModels[item]);
   unsigned char* v = VarsAt(st, index);
   StoreVec(v, hlabi::entvars::mins, Vec3{-16.0f, -16.0f, 0.0f});
   StoreVec(v, hlabi::entvars::maxs, Vec3{16.0f, 16.0f, 16.0f});
@@ -95,9 +134,10 @@ void ArmourySpawn(State& st, int index) {
 }
 
 void WorldSpawn(State& st) {
+  ClearGameTable(st);
   for (const char* model : kPlayerModels) HookedPrecacheModel(st, model);
   if (st.options.gamePrecachesWeapons) {
-    for (const char* model : kWeaponModels) HookedPrecacheModel(st, model);
+    for (int item = 0; item < 19; ++item) PrecacheWeapon(st, item);
     HookedPrecacheSound(st, kPickupSound);
   }
   if (!st.gameMessageIds.empty()) return;   // the game links its messages once
@@ -112,14 +152,29 @@ void GameInit() {
   RecordGameCall(st, "GameInit", -1);
 }
 
+// A spawn that ends in a Host_Error: nothing of the game's with a destructor
+// may be alive here, the jump passes over it.
+void FailSpawn(State& st, int index) {
+  st.failNextSpawn = false;
+  RecordGameCall(st, "Spawn", index, {"armoury_entity"});
+  HostError(st, st.failReason.c_str());
+}
+
 int Spawn(void* e) {
   State& st = Current();
   InGame scope(st);
   int index = IndexOf(st, e);
+  if (st.failNextSpawn && index > 0 && strcmp(ResolveString(st, Load<int32_t>(VarsAt(st, index), hlabi::entvars::classname)),
+                                              "armoury_entity") == 0) {
+    FailSpawn(st, index);
+  }
   std::string cls = Classname(st, index);
   RecordGameCall(st, "Spawn", index, {cls});
   if (cls == "worldspawn") WorldSpawn(st);
   if (cls == "armoury_entity") ArmourySpawn(st, index);
+  if (index > 0 && HasBrushModel(st, index)) SpawnBrush(st, index);
+  // What the level's own spawns see is what the game finds by class later.
+  if (st.loading && index >= 0) AddToClassTable(st, index);
   return 0;
 }
 
@@ -132,6 +187,7 @@ void KeyValue(void* e, void* kvd) {
                    Text(static_cast<const char*>(LoadPtr(kvd, hlabi::keyvalue::szValue)))};
   RecordGameCall(st, "KeyValue", index, {r.className, r.key, r.value});
   st.keyValues[index].push_back(r);
+  if (index >= 0) ApplyEntvarsKey(st, index, r.key, r.value);
   Store<int32_t>(kvd, hlabi::keyvalue::fHandled, 1);
 }
 
@@ -145,13 +201,19 @@ int ClientConnect(void* e, const char* name, const char* address, char* /*reject
 void ClientDisconnect(void* e) {
   State& st = Current();
   InGame scope(st);
-  RecordGameCall(st, "ClientDisconnect", IndexOf(st, e));
+  int index = IndexOf(st, e);
+  RecordGameCall(st, "ClientDisconnect", index);
+  if (index >= 1 && index <= st.options.maxClients) ResetPlayer(st, index);
 }
 
 void ClientPutInServer(void* e) {
   State& st = Current();
   InGame scope(st);
-  RecordGameCall(st, "ClientPutInServer", IndexOf(st, e));
+  int index = IndexOf(st, e);
+  RecordGameCall(st, "ClientPutInServer", index);
+  if (index < 1 || index > st.options.maxClients) return;
+  ResetPlayer(st, index);
+  if (st.options.spectatorStart) StartAsSpectator(st, index);
 }
 
 void ClientCommand(void* e) {
@@ -164,6 +226,7 @@ void ServerActivate(void* edicts, int count, int maxClients) {
   State& st = Current();
   InGame scope(st);
   RecordGameCall(st, "ServerActivate", IndexOf(st, edicts), {std::to_string(count), std::to_string(maxClients)});
+  CountTeamCapacity(st);
 }
 
 void ServerDeactivate() {
@@ -204,6 +267,11 @@ void FillNewDll(void** table, std::integer_sequence<int, N...>) {
 }
 
 }  // namespace
+
+void GameSetModel(State& st, int index, const char* model) {
+  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, &EngineSetModel, EdictAt(st, index),
+                                             model);
+}
 
 void BuildGameLibrary(State& st) {
   FillDll(st.gameDll, std::make_integer_sequence<int, hlabi::dll::kSlots>());
@@ -264,6 +332,15 @@ int GameLibrary::PrecacheModel(const std::string& name) {
   // The game's names live as long as the game: the list may keep this one.
   state_->gameTexts.push_back(name);
   return detail::HookedPrecacheModel(*state_, state_->gameTexts.back().c_str());
+}
+
+void GameLibrary::FailNextSpawn(const std::string& reason) {
+  state_->failNextSpawn = true;
+  state_->failReason = reason;
+}
+
+std::vector<int> GameLibrary::FindByClass(const std::string& classname) const {
+  return detail::SearchClassTable(*state_, classname.c_str());
 }
 
 int GameLibrary::MessageId(const std::string& name) const {

@@ -18,6 +18,11 @@ extern const char* const kPlayerModels[9];
 // The world model of each armoury item number, 0 to 18, and the pick-up sound.
 extern const char* const kWeaponModels[19];
 extern const char kPickupSound[];
+// The event script and the generic file that go with an item number's
+// weapon: "events/<weapon>.sc" and "sprites/weapon_<weapon>.txt", <weapon>
+// as in its world model ("ak47" for "models/w_ak47.mdl"). Out of range: "".
+const char* WeaponEvent(int item);
+const char* WeaponGeneric(int item);
 
 class GameLibrary {
  public:
@@ -40,6 +45,22 @@ class GameLibrary {
   // every engine call of the game goes; a new name after the map loaded
   // stops the engine.
   int PrecacheModel(const std::string& name);
+
+  // The game's own search by class: through the table it fills with every
+  // entity it spawns while the level loads and every entity it creates
+  // itself (not those a plugin makes with pfnCreateNamedEntity, even once
+  // spawned by the game), each filed under the class it had then; in entity
+  // order, passing over freed entries and entries whose classname no longer
+  // reads that class (a renamed entity is found under neither name).
+  std::vector<int> FindByClass(const std::string& classname) const;
+
+  // The game's next armoury spawn ends in a Host_Error with that reason (on
+  // a listen server it never returns to its caller): the engine notes
+  // "Host_Error: <reason>", shuts the server down (ServerDeactivate, every
+  // client dropped, every entity gone) and jumps back to the client command
+  // the test is running, which returns false. A new map may be loaded
+  // afterwards. With no client command running the error is fatal.
+  void FailNextSpawn(const std::string& reason = "armoury_entity: the game's spawn failed");
 
   // User message ids the game got from the engine ("SayText", ...); 0 if none.
   int MessageId(const std::string& name) const;

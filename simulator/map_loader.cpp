@@ -46,56 +46,6 @@ void DispatchKeyValue(State& st, int index, const std::string& className, const 
   DispatchGame<void, void*, void*>(st, hlabi::dll::pfnKeyValue, index, EdictAt(st, index), kvd);
 }
 
-// The entvars fields the game fills from the common keys.
-void ApplyKey(State& st, int index, const std::string& key, const std::string& value) {
-  static const struct { const char* key; size_t offset; } kStrings[] = {
-      {"model", hlabi::entvars::model},     {"targetname", hlabi::entvars::targetname},
-      {"target", hlabi::entvars::target},   {"message", hlabi::entvars::message},
-      {"netname", hlabi::entvars::netname}, {"globalname", hlabi::entvars::globalname},
-  };
-  static const struct { const char* key; size_t offset; } kVectors[] = {
-      {"origin", hlabi::entvars::origin}, {"angles", hlabi::entvars::angles}, {"rendercolor", hlabi::entvars::rendercolor}};
-  static const struct { const char* key; size_t offset; } kInts[] = {
-      {"spawnflags", hlabi::entvars::spawnflags}, {"rendermode", hlabi::entvars::rendermode},
-      {"renderfx", hlabi::entvars::renderfx},     {"skin", hlabi::entvars::skin},
-      {"body", hlabi::entvars::body}};
-  static const struct { const char* key; size_t offset; } kFloats[] = {
-      {"renderamt", hlabi::entvars::renderamt}, {"scale", hlabi::entvars::scale}, {"health", hlabi::entvars::health}};
-  unsigned char* v = VarsAt(st, index);
-  for (const auto& f : kStrings) {
-    if (key == f.key) Store<int32_t>(v, f.offset, AllocEngineString(st, value.c_str()));
-  }
-  for (const auto& f : kVectors) {
-    if (key == f.key) StoreVec(v, f.offset, bsp::ParseVec3(value));
-  }
-  for (const auto& f : kInts) {
-    if (key == f.key) Store<int32_t>(v, f.offset, atoi(value.c_str()));
-  }
-  for (const auto& f : kFloats) {
-    if (key == f.key) Store<float>(v, f.offset, static_cast<float>(atof(value.c_str())));
-  }
-}
-
-int PrecacheIndex(const State& st, const std::string& name) {
-  for (size_t i = 1; i < st.precache.size(); ++i) {
-    if (st.precache[i].name == name) return static_cast<int>(i);
-  }
-  return 0;
-}
-
-void SetBrushBounds(State& st, int index, const std::string& model) {
-  long n = strtol(model.c_str() + 1, nullptr, 10);
-  if (n < 0 || static_cast<size_t>(n) >= st.geometry.models.size()) return;
-  const bsp::Model& m = st.geometry.models[static_cast<size_t>(n)];
-  unsigned char* v = VarsAt(st, index);
-  StoreVec(v, hlabi::entvars::mins, m.mins);
-  StoreVec(v, hlabi::entvars::maxs, m.maxs);
-  StoreVec(v, hlabi::entvars::size, Vec3{m.maxs[0] - m.mins[0], m.maxs[1] - m.mins[1], m.maxs[2] - m.mins[2]});
-  Store<int32_t>(v, hlabi::entvars::modelindex, PrecacheIndex(st, model));
-  Store<int32_t>(v, hlabi::entvars::solid, kSolidBsp);
-  Store<int32_t>(v, hlabi::entvars::movetype, kMoveTypePush);
-}
-
 void SpawnOrFree(State& st, int index) {
   int result = DispatchGame<int, void*>(st, hlabi::dll::pfnSpawn, index, EdictAt(st, index));
   int flags = Load<int32_t>(VarsAt(st, index), hlabi::entvars::flags);
@@ -138,21 +88,9 @@ void SpawnEntity(State& st, const bsp::EntityBlock& block) {
   for (const auto& kv : block.pairs) {
     auto key = EngineKey(kv);
     DispatchKeyValue(st, index, cls, key.first, key.second);
-    if (key.first != "classname") ApplyKey(st, index, key.first, key.second);
   }
-  std::string model = block.Get("model");
-  if (!model.empty() && model[0] == '*') SetBrushBounds(st, index, model);
   LinkEdict(st, index);
   SpawnOrFree(st, index);
-}
-
-void ResetPrecache(State& st) {
-  st.precache.clear();
-  st.precache.push_back(Precache{"", 0});
-  st.precache.push_back(Precache{"maps/" + st.mapName + ".bsp", 0});
-  for (size_t i = 1; i < st.geometry.models.size(); ++i) st.precache.push_back(Precache{"*" + std::to_string(i), 0});
-  st.soundPrecache.clear();
-  st.soundPrecache.push_back(Precache{"", 0});
 }
 
 // The host refreshes its plugin list after the game's ServerDeactivate and
@@ -165,18 +103,35 @@ void UnloadPluginAtMapChange(State& st) {
   if (st.unloadAtMapChangeResult == 1) host.Close();
 }
 
-void EndRunningMap(State& st) {
-  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
-  UnloadPluginAtMapChange(st);
-  DropFakeClients(st);
+void FreeMapEntities(State& st) {
   FreeEdict(st, 0);
   for (int i = st.options.maxClients + 1; i < st.maxEdicts; ++i) {
     if (EdictInUse(st, i)) FreeEdict(st, i);
   }
   st.mapRunning = false;
+  st.loading = false;
+}
+
+void EndRunningMap(State& st) {
+  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
+  UnloadPluginAtMapChange(st);
+  DropFakeClients(st);
+  FreeMapEntities(st);
 }
 
 }  // namespace
+
+// The server stops as Host_Error stops it: the game's ServerDeactivate, every
+// client dropped (disconnected from the game when it got in), every entity
+// gone. A new map may be loaded afterwards.
+void ShutdownServer(State& st) {
+  if (!st.mapRunning) return;
+  DispatchGame<void>(st, hlabi::dll::pfnServerDeactivate, -1);
+  for (int i = 1; i <= st.options.maxClients; ++i) {
+    if (st.clients[static_cast<size_t>(i)].connected) Disconnect(st, i);
+  }
+  FreeMapEntities(st);
+}
 
 void LoadMap(State& st, const std::string& name) {
   std::string path = st.gameDirAbs + "/maps/" + name + ".bsp";
@@ -193,7 +148,7 @@ void LoadMap(State& st, const std::string& name) {
   st.geometry = std::move(geometry);
   st.haveGeometry = true;
   st.mapName = name;
-  ResetPrecache(st);
+  ResetPrecacheLists(st);
   Store<int32_t>(st.globals, hlabi::globals::mapname, AllocEngineString(st, name.c_str()));
   Store<float>(st.globals, hlabi::globals::time, 1.0f);
   Store<float>(st.globals, hlabi::globals::frametime, 0.0f);

@@ -33,6 +33,7 @@ struct NetMessage {
   Vec3 origin{};
   std::vector<MessageField> fields;
   int bytes = 0;           // the size the engine counts against its limits
+  float time = 0.0f;       // server time when it was sent
 
   // Field access for tests; an index past the last field is a fatal error naming the message.
   size_t Count() const { return fields.size(); }
@@ -93,7 +94,7 @@ struct TraceCall {
   Vec3 planeNormal{};
 };
 
-// One pfnTraceHull: through the hull of the loaded map's world model.
+// One pfnTraceHull: through that hull of the loaded map's world and its solid brush entities.
 struct HullTraceCall {
   Vec3 start{};
   Vec3 end{};
@@ -136,6 +137,9 @@ struct HookOutcome {
   int mres = 0;          // what the plugin left in meta_globals_t::mres
   bool originalRan = false;  // the game's (or engine's) own function ran
 };
+
+// The engine's precache lists.
+enum class PrecacheKind { Model, Sound, Event, Generic };
 
 struct FileLoad {
   std::string path;

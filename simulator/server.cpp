@@ -47,6 +47,7 @@ void MakeGameDirectory(State& st) {
   if (st.options.playerModels) {
     for (const char* model : kPlayerModels) WriteDummyModel(st.gameDirAbs + "/" + model);
     for (const char* model : kWeaponModels) WriteDummyModel(st.gameDirAbs + "/" + model);
+    for (int item = 0; item < 19; ++item) WriteFile(st.gameDirAbs + "/" + WeaponEvent(item), Bytes{'\n'});
   }
   char cwd[4096];
   st.savedCwd = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
@@ -64,6 +65,9 @@ void MakeEngineMemory(State& st) {
   Store<int32_t>(st.globals, hlabi::globals::maxEntities, st.options.maxEdicts);
   StorePtr(st.globals, hlabi::globals::pStringBase, st.stringBase);
   st.clients.assign(static_cast<size_t>(st.options.maxClients) + 1, ClientInfo());
+  st.players.assign(static_cast<size_t>(st.options.maxClients) + 1, GamePlayer());
+  st.signOnLeft.assign(static_cast<size_t>(st.options.maxClients) + 1, 0);
+  st.signOnFrames = st.options.signOnFrames;
   st.cvars["developer"] = Cvar{"developer", "0", 0, nullptr};
   BuildEngineTable(st);
   BuildMutilTable(st);
@@ -230,6 +234,13 @@ ClientInfo Server::Client(int client) const {
 
 int Server::MaxClients() const { return state_->options.maxClients; }
 
+void Server::SetSignOnFrames(int frames) { state_->signOnFrames = frames; }
+
+void Server::FinishSignOn(int client) {
+  if (!Client(client).signingOn) Fatal("FinishSignOn: client %d is not signing on", client);
+  detail::PutInServer(*state_, client);
+}
+
 namespace {
 
 unsigned char* VarsChecked(const detail::State& st, int edict) {
@@ -268,6 +279,25 @@ void Server::SetHealth(int edict, float health) {
   Store<float>(VarsChecked(*state_, edict), hlabi::entvars::health, health);
 }
 
+bool Server::JoinTeam(int client, int team) { return detail::JoinTeam(*state_, client, team); }
+bool Server::RespawnPlayer(int client) { return detail::RespawnPlayer(*state_, client); }
+
+int Server::Team(int client) const {
+  if (client < 1 || client > state_->options.maxClients) return 0;
+  return state_->players[static_cast<size_t>(client)].team;
+}
+
+int Server::TeamCapacity(int team) const {
+  return team == kTeamTerrorists || team == kTeamCounterTerrorists ? state_->teamCapacity[team] : 0;
+}
+
+void Server::RestartRound() { detail::RestartRound(*state_); }
+
+bool Server::PlayerCanMove(int client) const {
+  VarsChecked(*state_, client);
+  return !detail::PlayerInSolid(*state_, client);
+}
+
 void Server::RunFrame(float dt) { detail::RunFrame(*state_, dt); }
 void Server::SetTime(float time) { Store<float>(state_->globals, hlabi::globals::time, time); }
 float Server::Time() const { return Load<float>(state_->globals, hlabi::globals::time); }
@@ -289,6 +319,7 @@ int Server::CreateEntity(const std::string& classname, const Vec3& origin) {
   Store<int32_t>(v, hlabi::entvars::classname, detail::AllocEngineString(*state_, classname.c_str()));
   StoreVec(v, hlabi::entvars::origin, origin);
   detail::LinkEdict(*state_, index);
+  detail::AddToClassTable(*state_, index);
   return index;
 }
 
@@ -384,11 +415,7 @@ const std::vector<UserMessageRecord>& Server::UserMessageRegistrations() const {
   return state_->userMessageRegistrations;
 }
 
-std::vector<std::string> Server::Precached() const {
-  std::vector<std::string> out;
-  for (size_t i = 1; i < state_->precache.size(); ++i) out.push_back(state_->precache[i].name);
-  return out;
-}
+std::vector<std::string> Server::Precached(PrecacheKind kind) const { return detail::PrecacheNames(*state_, kind); }
 
 const std::vector<std::string>& Server::PrecacheCalls() const { return state_->precacheCalls; }
 const std::vector<SetModelCall>& Server::SetModelCalls() const { return state_->setModels; }

@@ -60,10 +60,10 @@ struct ServerOptions {
   int maxEdicts = 900;
   bool playerModels = true;          // put dummy CS player and weapon models into the game directory
   bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
-  // The game library precaches every weapon's world model and the pick-up
-  // sound at world spawn, as Counter-Strike's does; when false, an armoury
-  // item precaches its own model when it spawns (a new name once the map has
-  // loaded stops the engine).
+  // The game library precaches every weapon's world model, event and generic
+  // file and the pick-up sound at world spawn, as Counter-Strike's does; when
+  // false, an armoury item precaches its own when it spawns (a new name once
+  // the map has loaded stops the engine).
   bool gamePrecachesWeapons = true;
   bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
   // 64-bit only: map the engine's string pool far (terabytes) from where the
@@ -71,7 +71,27 @@ struct ServerOptions {
   // string_t, as on a 64-bit engine that places its strings elsewhere.
   bool farStringPool = false;
   StringEscapes stringEscapes = StringEscapes::Shipped;
+  // Frames a connection signs on between ClientConnect and
+  // ClientPutInServer (at the start of the frame that ends it); 0 puts it in
+  // the server at once, -1 keeps it signing on until FinishSignOn. The map
+  // change's reconnection signs on the same way.
+  int signOnFrames = 0;
+  // A client put in the server starts as Counter-Strike starts it before it
+  // chooses a team: spawned once at the first terrorist spot (which becomes
+  // the counter-terrorists' last spot), then invisible (EF_NODRAW), not
+  // solid and out of harm's way until JoinTeam. When false a client stays
+  // as connected: where the test puts it, visible, in no team.
+  bool spectatorStart = false;
+  // Model names in pfnSetModel and pfnPrecacheModel compare case-sensitively,
+  // as on the engine as shipped ("models/W_AWP.mdl" is a new name); true for
+  // an engine that folds their case. Sound, event and generic names always fold.
+  bool foldModelCase = false;
 };
+
+// Counter-Strike's teams, as Server::JoinTeam takes them.
+constexpr int kTeamTerrorists = 1;
+constexpr int kTeamCounterTerrorists = 2;
+constexpr int kTeamVip = 3;   // a counter-terrorist who spawns at the VIP's spot
 
 struct ConnectResult {
   bool admitted = false;
@@ -85,6 +105,7 @@ struct ClientInfo {
   bool fake = false;
   std::string name;
   std::string address;
+  bool signingOn = false;   // connected, not yet put in the server
 };
 
 class Server {
@@ -169,6 +190,12 @@ class Server {
   bool ClientCommand(int client, const std::vector<std::string>& words);
   ClientInfo Client(int client) const;
   int MaxClients() const;
+  // Sign-on of the connections from now on (see ServerOptions::signOnFrames).
+  // An unreliable message to a client signing on is dropped (see
+  // MessageLog::Dropped); a disconnect while signing on reaches no
+  // ClientDisconnect.
+  void SetSignOnFrames(int frames);
+  void FinishSignOn(int client);   // ClientPutInServer now
 
   // Setters for a client (or any entity) the test drives.
   void SetView(int edict, const Vec3& origin, const Vec3& angles);  // origin, angles and v_angle
@@ -179,8 +206,40 @@ class Server {
   void SetEffects(int edict, int effects);
   void SetHealth(int edict, float health);
 
+  // --- Counter-Strike's players ----------------------------------------
+  // The game's class table (see GameLibrary::FindByClass) gives the spots:
+  // terrorists at info_player_deathmatch, counter-terrorists at
+  // info_player_start, the VIP at the first info_vip_start (else as a
+  // counter-terrorist). A spawn takes, from the spot after the team's last
+  // one, in entity order and cyclically, the first with no player within 64
+  // units and not at 0 0 0; when none is, the first found, after killing
+  // every player within 64 units of it. The player stands a unit above it,
+  // facing its way, alive, visible and solid. The spot becomes the
+  // terrorists' last spot for a terrorist, else the counter-terrorists'; the
+  // game keeps a raw pointer to it, so a search that starts after a spot
+  // freed since stops the server ("IndexOfEdict: bad entity").
+  // JoinTeam puts the client in that team and spawns it; false (and no
+  // spawn) when the team has as many players as TeamCapacity.
+  bool JoinTeam(int client, int team);
+  bool RespawnPlayer(int client);          // false when the client is in no team
+  int Team(int client) const;              // 0 when in none; the VIP is a counter-terrorist
+  // Spawn points of the team, counted once when the level started.
+  int TeamCapacity(int team) const;
+  // The game's own restart (after a round ends): every armoury item in its
+  // class table drops to the floor, then every player in a team spawns
+  // again. Items a plugin created are not in the table.
+  void RestartRound();
+  // The player's standing hull is clear of solid. A spawned player in solid
+  // tries one entry of the game's 54-entry stuck table per frame, in order,
+  // and is moved to the first free one only when it is entry 27 or later;
+  // else it stays stuck for good.
+  bool PlayerCanMove(int client) const;
+
   // --- frames and time -------------------------------------------------
-  // time += dt, StartFrame, queued server commands, then FL_KILLME entities are freed.
+  // time += dt, the players' moves (the stuck rule), StartFrame, the
+  // engine's physics (a tossed entity not resting falls to what is below it
+  // and rests there: FL_ONGROUND), queued server commands, then FL_KILLME
+  // entities are freed.
   void RunFrame(float dt);
   void SetTime(float time);
   float Time() const;
@@ -192,7 +251,8 @@ class Server {
   // engine's own freeing), or marked FL_KILLME and freed after the frame.
   void FreeEntity(int index);
   void KillEntity(int index);
-  // A new entity the game makes (its edict from the engine's free slots).
+  // A new entity the game makes (its edict from the engine's free slots); it
+  // goes into the game's class table.
   int CreateEntity(const std::string& classname, const Vec3& origin);
   Entity Ent(int index) const;
   Entity World() const { return Ent(0); }
@@ -214,6 +274,13 @@ class Server {
   std::vector<CvarRecord> CvarRegistrations() const;  // pfnCVarRegister calls, in order
 
   // --- line traces -----------------------------------------------------
+  // pfnTraceLine and pfnTraceHull meet the world and every entity that was
+  // SOLID_BSP with a brush model "*N" when last linked (and still is), at
+  // its origin; pHit names what was hit. pfnTraceModel traces one entity's
+  // model as if it were solid (a v1 == v2 trace: is the point inside it);
+  // pfnPointContents reads the world's point hull only. The game's spawn of
+  // a brush entity makes it SOLID_BSP only for a class bsp::SolidForPlayers
+  // accepts, SOLID_TRIGGER (and EF_NODRAW) for triggers and zones.
   void QueueTrace(const TraceScript& result);   // the next pfnTraceLine returns this
   size_t QueuedTraces() const;
   const std::vector<TraceCall>& Traces() const;
@@ -232,7 +299,8 @@ class Server {
   const std::vector<LogLine>& HostLogs() const;
   std::vector<LogLine> HostLogs(const std::string& function) const;
   const std::vector<UserMessageRecord>& UserMessageRegistrations() const;
-  std::vector<std::string> Precached() const;           // this map's model precache list
+  // This map's precache list of that kind, in order (without the empty slot 0).
+  std::vector<std::string> Precached(PrecacheKind kind = PrecacheKind::Model) const;
   const std::vector<std::string>& PrecacheCalls() const;
   const std::vector<SetModelCall>& SetModelCalls() const;
   const std::vector<EngineString>& EngineStrings() const;

@@ -54,6 +54,13 @@ struct Precache {
   const char* Text() const { return pointer != 0 ? reinterpret_cast<const char*>(pointer) : name.c_str(); }
 };
 
+// A solid brush entity as the engine linked it: where its bounds were then.
+struct LinkedBrush {
+  int index = 0;
+  int model = 0;
+  Vec3 absmin{}, absmax{};
+};
+
 struct UserMessage {
   std::string name;
   int size = 0;
@@ -66,6 +73,27 @@ struct Cvar {
   std::string value;
   int flags = 0;
   const void* record = nullptr;   // caller's cvar_t; nullptr for engine cvars
+};
+
+// An entity as the game holds it: its slot and the serial number the slot
+// had then. A later free gives the slot a new serial.
+struct GameRef {
+  int index = -1;   // -1: null
+  int serial = 0;
+  bool Null() const { return index < 0; }
+};
+
+// An entity in the game's class table, filed under the class it had then.
+struct TableEntry {
+  GameRef ref;
+  std::string filedAs;
+};
+
+// What the game keeps of a player, per client slot.
+struct GamePlayer {
+  int team = 0;         // 0 none, 1 terrorists, 2 counter-terrorists (the VIP too)
+  bool vip = false;
+  int stuckNext = 0;    // the next entry of the stuck table the player movement tries
 };
 
 struct State {
@@ -102,12 +130,22 @@ struct State {
   std::string mapName;
   bsp::Geometry geometry;
   bool haveGeometry = false;
+  // The solid brush entities as they were last linked, which the engine's
+  // traces look through, in entity order.
+  std::vector<LinkedBrush> linkedBrushes;
   std::vector<Precache> precache;        // index 0 is the empty slot, as in the engine
-  std::vector<Precache> soundPrecache;   // the same for sounds
+  std::vector<Precache> soundPrecache;   // the same for sounds, events and generic files
+  std::vector<Precache> eventPrecache;
+  std::vector<Precache> genericPrecache;
   bool gameInitDone = false;
 
   // Clients, index 1..maxClients (0 unused).
   std::vector<ClientInfo> clients;
+  int signOnFrames = 0;             // how long a connection signs on: frames, or -1 until FinishSignOn
+  std::vector<int> signOnLeft;      // per client slot
+
+  // Where a Host_Error jumps to (a jmp_buf), nullptr when no entry catches it.
+  void* abortTarget = nullptr;
 
   // Command in progress.
   bool inCommand = false;
@@ -127,6 +165,7 @@ struct State {
 
   // Records.
   std::vector<NetMessage> messages;
+  std::vector<NetMessage> droppedMessages;   // unreliable ones to clients still signing on
   std::vector<std::string> serverPrints;
   std::vector<ClientCommandRecord> clientCommands;
   std::vector<std::string> serverCommands;
@@ -154,6 +193,12 @@ struct State {
   std::map<std::string, int> gameMessageIds;
   int inGame = 0;   // >0 while the game library's code runs
   std::deque<std::string> gameTexts;   // names the game handed the engine; they never move
+  std::vector<TableEntry> classTable;  // what the game finds entities by class in
+  GameRef lastSpawn[3];                // the spot used last: [0] by anyone, [1] terrorists, [2] counter-terrorists
+  int teamCapacity[3] = {};            // spawn points per team, counted when the level starts
+  std::vector<GamePlayer> players;     // per client slot
+  bool failNextSpawn = false;          // the next armoury spawn ends in a Host_Error
+  std::string failReason;
 
   PluginState plugin;
 };

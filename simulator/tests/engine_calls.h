@@ -3,6 +3,8 @@
 #define TESSARY_SIMULATOR_TESTS_ENGINE_CALLS_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "simulator/sim.h"
 
@@ -27,6 +29,24 @@ using RegUserMsgFn = int (*)(const char*, int);
 using GetUserMsgIdFn = int (*)(const void*, const char*, int*);
 
 inline std::string BundledMap(const char* file) { return std::string(TESSARY_BUNDLED_MAPS) + "/" + file; }
+
+// What a plugin does to make an entity as the map would: the engine's
+// entity of the pairs' classname, the game's KeyValue for each pair, then the
+// game's Spawn. The edict index.
+inline int PluginEntity(sim::Server& s, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string cls;
+  for (const auto& kv : pairs) cls = kv.first == "classname" ? kv.second : cls;
+  void* e = Eng<void* (*)(int)>(s, hlabi::eng::pfnCreateNamedEntity)(s.AllocString(cls));
+  for (const auto& kv : pairs) {
+    unsigned char kvd[hlabi::keyvalue::kSize] = {};
+    sim::StorePtr(kvd, hlabi::keyvalue::szClassName, cls.c_str());
+    sim::StorePtr(kvd, hlabi::keyvalue::szKeyName, kv.first.c_str());
+    sim::StorePtr(kvd, hlabi::keyvalue::szValue, kv.second.c_str());
+    reinterpret_cast<void (*)(void*, void*)>(s.GameDllTable()[hlabi::dll::pfnKeyValue])(e, kvd);
+  }
+  reinterpret_cast<int (*)(void*)>(s.GameDllTable()[hlabi::dll::pfnSpawn])(e);
+  return s.IndexOf(e);
+}
 
 // A server with tessary_box loaded.
 inline void LoadBox(sim::Server& s) {

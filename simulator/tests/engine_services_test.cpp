@@ -57,6 +57,16 @@ TEST(LineTrace, FollowsTheMapsGeometryUntilAScriptedResultIsQueued) {
   EXPECT_EQ(s.Traces()[3].noMonsters, 1);
 }
 
+TEST(PointContents, ReadsTheWorldsPointHull) {
+  sim::Server s;
+  LoadBox(s);
+  auto contents = Eng<int (*)(const float*)>(s, hlabi::eng::pfnPointContents);
+  sim::Vec3 open{-300, -300, 100}, wall{-520, 0, 100}, block{0, 0, 20};
+  EXPECT_EQ(contents(open.data()), -1);
+  EXPECT_EQ(contents(wall.data()), -2);
+  EXPECT_EQ(contents(block.data()), -2) << "the block in the middle of the room";
+}
+
 TEST(FileLoader, HandsOutNulTerminatedCopiesAndCountsThem) {
   sim::Server s;
   s.AddGameFile("maps/small.bsp", sim::Bytes{'a', 'b', 'c'});

@@ -14,17 +14,27 @@ enum FrameAction : int {
   kCreateAllocatedClassEntity = 2,  // classname from pfnAllocString
 };
 
+// What ClientCommand does besides answering.
+enum CommandAction : int {
+  kNoCommandAction = 0,
+  kSpawnArmouryThroughGame = 1,   // pfnCreateNamedEntity, the game's KeyValue ("item" "10") and Spawn
+};
+
 struct Control {
   int mres[hlabi::dll::kSlots];     // written into mres by each hook; 0 leaves mres unset
   int ret[hlabi::dll::kSlots];      // what int-returning hooks return
   int calls[hlabi::dll::kSlots];    // hook calls per slot
   int fakeClientMres;
   int fakeClientCalls;
+  int precacheEventMres;          // the pfnPrecacheEvent hook: what it answers, how often it ran
+  int precacheEventCalls;
   char rejectReason[128];
   char ifvers[16];
   int frameAction;
   char worldSpawnPrecache[64];    // precached from the worldspawn Spawn hook when set
   int createdIndex;               // edict index of what a frame action created
+  int commandAction;
+  int gameSpawnsReturned;         // the command action's game Spawn came back
   // Seen by the entry points.
   char order[64];                 // one letter per entry point call, in order
   char queryVersion[32];

@@ -20,6 +20,7 @@ void* g_engine[hlabi::eng::kSlots];
 unsigned char* g_globals = nullptr;
 void* const* g_mutil = nullptr;
 unsigned char* g_metaGlobals = nullptr;
+void* const* g_gameDll = nullptr;   // the game's own DLL_FUNCTIONS
 
 char g_staticClass[] = "fake_static_class";
 
@@ -48,6 +49,7 @@ fake::Control fake_control = [] {
   memset(&c, 0, sizeof c);
   for (int& m : c.mres) m = hlabi::MRES_IGNORED;
   c.fakeClientMres = hlabi::MRES_IGNORED;
+  c.precacheEventMres = hlabi::MRES_IGNORED;
   strcpy(c.ifvers, "5:13");
   c.detachResult = 1;
   return c;
@@ -107,6 +109,20 @@ int ClientConnect(void*, const char*, const char*, char* reason) {
 }
 
 void ClientDisconnect(void*) { Answer(hlabi::dll::pfnClientDisconnect); }
+
+void SpawnArmouryThroughGame() {
+  using AllocFn = int (*)(const char*);
+  static char cls[] = "armoury_entity", key[] = "item", value[] = "10";
+  void* e = Engine<void* (*)(int)>(hlabi::eng::pfnCreateNamedEntity)(Engine<AllocFn>(hlabi::eng::pfnAllocString)(cls));
+  unsigned char kvd[hlabi::keyvalue::kSize] = {};
+  Put(kvd, hlabi::keyvalue::szClassName, cls);
+  Put(kvd, hlabi::keyvalue::szKeyName, key);
+  Put(kvd, hlabi::keyvalue::szValue, value);
+  reinterpret_cast<void (*)(void*, void*)>(g_gameDll[hlabi::dll::pfnKeyValue])(e, kvd);
+  reinterpret_cast<int (*)(void*)>(g_gameDll[hlabi::dll::pfnSpawn])(e);
+  ++fake_control.gameSpawnsReturned;
+}
+
 void ClientCommand(void*) {
   using ArgvFn = const char* (*)(int);
   strncpy(fake_control.argv0, Engine<ArgvFn>(hlabi::eng::pfnCmd_Argv)(0), sizeof fake_control.argv0 - 1);
@@ -114,6 +130,7 @@ void ClientCommand(void*) {
   strncpy(fake_control.args, Engine<const char* (*)()>(hlabi::eng::pfnCmd_Args)(), sizeof fake_control.args - 1);
   fake_control.argc = Engine<int (*)()>(hlabi::eng::pfnCmd_Argc)();
   Answer(hlabi::dll::pfnClientCommand);
+  if (fake_control.commandAction == fake::kSpawnArmouryThroughGame) SpawnArmouryThroughGame();
 }
 void ServerActivate(void*, int, int) { Answer(hlabi::dll::pfnServerActivate); }
 void ServerDeactivate() { Answer(hlabi::dll::pfnServerDeactivate); }
@@ -127,6 +144,12 @@ void* CreateFakeClient(const char*) {
   ++fake_control.fakeClientCalls;
   if (fake_control.fakeClientMres != 0) Put<int32_t>(g_metaGlobals, hlabi::metaglobals::mres, fake_control.fakeClientMres);
   return nullptr;
+}
+
+unsigned short PrecacheEvent(int, const char*) {
+  ++fake_control.precacheEventCalls;
+  Put<int32_t>(g_metaGlobals, hlabi::metaglobals::mres, fake_control.precacheEventMres);
+  return 0;
 }
 
 bool AllZero(void* const* table, int slots) {
@@ -156,6 +179,7 @@ int GetEngineFunctions(void** table, int* version) {
   fake_control.engineTableWasZero = AllZero(table, hlabi::eng::kSlots);
   fake_control.engineVersionIn = *version;
   table[hlabi::eng::pfnCreateFakeClient] = reinterpret_cast<void*>(&CreateFakeClient);
+  table[hlabi::eng::pfnPrecacheEvent] = reinterpret_cast<void*>(&PrecacheEvent);
   return 1;
 }
 
@@ -182,9 +206,10 @@ EXPORT int Meta_Query(char* version, void** plinfo, void* const* mutil) {
   return 1;
 }
 
-EXPORT int Meta_Attach(int, void** metaFunctions, void* metaGlobals, void*) {
+EXPORT int Meta_Attach(int, void** metaFunctions, void* metaGlobals, void* gamedll) {
   Note('A');
   g_metaGlobals = static_cast<unsigned char*>(metaGlobals);
+  g_gameDll = Get<void* const*>(gamedll, hlabi::gamedll::dllapi_table);
   metaFunctions[hlabi::metafn::pfnGetEntityAPI2] = reinterpret_cast<void*>(&GetEntityApi2);
   metaFunctions[hlabi::metafn::pfnGetEngineFunctions] = reinterpret_cast<void*>(&GetEngineFunctions);
   using LogFn = void (*)(const void*, const char*, ...);
