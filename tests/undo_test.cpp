@@ -164,7 +164,8 @@ TEST(Undo, EachKindOfChangeComesBackByteForByte) {
 
 // A fill, of one team or both, is one step.
 TEST(Undo, AFillIsOneStep) {
-  harness::Session session = editing::Start("", {{"spawnpoint_checks", "0"}});
+  // The bundled map's counter-terrorist buy zone has room for 8.
+  harness::Session session = editing::Start("", {{"spawnpoint_checks", "0"}, {"spawnpoint_fill_count", "8"}});
   sim::Server& s = session.s();
   const int admin = session.admin;
   s.SetView(admin, {-200, 200, 36}, {0, 90, 0});
