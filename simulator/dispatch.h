@@ -48,8 +48,10 @@ R CallHooked(State& st, void* hook, const char* name, int edict, R (*original)(A
 // the engine's own function unless the hook superseded it, then the
 // plugin's post hook, which finds the hooks' highest result in `status` and
 // the engine's answer behind `orig_ret` (null when the engine was not called).
+// With `laterSupersedes` a plugin loaded after this one answers the call
+// itself (with 0): the engine is not called either.
 template <typename R, typename... A>
-R CallEngineHooked(State& st, int slot, int edict, R (*original)(A...), A... args) {
+R CallEngineHooked(State& st, int slot, int edict, bool laterSupersedes, R (*original)(A...), A... args) {
   const char* name = hlabi::eng::kNames[slot];
   bool active = PluginActive(st);
   void* hook = active ? st.plugin.engineHooks[slot] : nullptr;
@@ -69,7 +71,8 @@ R CallEngineHooked(State& st, int slot, int edict, R (*original)(A...), A... arg
     if (mres == hlabi::MRES_UNSET) ComplainUnsetMres(st, name);
     ScanEntityStrings(st, name);
   }
-  bool runOriginal = mres != hlabi::MRES_SUPERCEDE;
+  bool later = laterSupersedes && mres != hlabi::MRES_SUPERCEDE;
+  bool runOriginal = mres != hlabi::MRES_SUPERCEDE && !later;
   RecordOutcome(st, name, edict, hook != nullptr, hook != nullptr ? mres : hlabi::MRES_UNSET, runOriginal);
   if (runOriginal) {
     if constexpr (std::is_void_v<R>) {
@@ -79,7 +82,8 @@ R CallEngineHooked(State& st, int slot, int edict, R (*original)(A...), A... arg
     }
   }
   if (post != nullptr) {
-    Store<int32_t>(st.metaGlobals, hlabi::metaglobals::status, hook != nullptr ? mres : hlabi::MRES_IGNORED);
+    int status = later ? hlabi::MRES_SUPERCEDE : hook != nullptr ? mres : hlabi::MRES_IGNORED;
+    Store<int32_t>(st.metaGlobals, hlabi::metaglobals::status, status);
     StorePtr(st.metaGlobals, hlabi::metaglobals::orig_ret,
              runOriginal && !std::is_void_v<R> ? static_cast<void*>(&originalResult) : nullptr);
     SetMres(st, hlabi::MRES_UNSET);
@@ -88,6 +92,7 @@ R CallEngineHooked(State& st, int slot, int edict, R (*original)(A...), A... arg
     StorePtr(st.metaGlobals, hlabi::metaglobals::orig_ret, nullptr);
   }
   if constexpr (!std::is_void_v<R>) {
+    if (later) return R{};
     if (!runOriginal || mres >= hlabi::MRES_OVERRIDE) return pluginResult;
     return originalResult;
   }

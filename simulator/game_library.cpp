@@ -1,6 +1,8 @@
 // The simulated Counter-Strike game library.
 #include "simulator/game_library.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -78,24 +80,30 @@ std::string Text(const char* s) { return s != nullptr ? s : "(null)"; }
 
 // The game's engine calls pass the host's engine hooks, as on a real server.
 
+// A plugin loaded after the editor may answer a precache itself.
+bool LaterPluginAnswers(const State& st, const char* name) {
+  return name != nullptr && st.laterPluginPrecaches.count(name) != 0;
+}
+
 int HookedPrecacheModel(State& st, const char* name) {
-  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheModel, -1, &EnginePrecacheModel,
-                                      const_cast<char*>(name));
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheModel, -1, LaterPluginAnswers(st, name),
+                                      &EnginePrecacheModel, const_cast<char*>(name));
 }
 
 int HookedPrecacheSound(State& st, const char* name) {
-  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheSound, -1, &EnginePrecacheSound,
-                                      const_cast<char*>(name));
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheSound, -1, LaterPluginAnswers(st, name),
+                                      &EnginePrecacheSound, const_cast<char*>(name));
 }
 
 unsigned short HookedPrecacheEvent(State& st, const char* name) {
   return CallEngineHooked<unsigned short, int, const char*>(st, hlabi::eng::pfnPrecacheEvent, -1,
-                                                            &EnginePrecacheEvent, 1, name);
+                                                            LaterPluginAnswers(st, name), &EnginePrecacheEvent, 1,
+                                                            name);
 }
 
 int HookedPrecacheGeneric(State& st, const char* name) {
-  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheGeneric, -1, &EnginePrecacheGeneric,
-                                      const_cast<char*>(name));
+  return CallEngineHooked<int, char*>(st, hlabi::eng::pfnPrecacheGeneric, -1, LaterPluginAnswers(st, name),
+                                      &EnginePrecacheGeneric, const_cast<char*>(name));
 }
 
 // Everything a weapon brings: world model, firing event, generic file.
@@ -131,6 +139,19 @@ void ArmourySpawn(State& st, int index) {
   Store<int32_t>(v, hlabi::entvars::solid, kSolidTrigger);
   Store<int32_t>(v, hlabi::entvars::movetype, kMoveTypeToss);
   LinkEdict(st, index);
+}
+
+// The game's model showcase: it precaches and shows the model its key names.
+// The shared maps' cyclers name models this game directory lacks, which a
+// real server has: those are left alone.
+void CyclerSpawn(State& st, int index) {
+  std::string model = ResolveString(st, Load<int32_t>(VarsAt(st, index), hlabi::entvars::model));
+  struct stat info;
+  if (model.empty() || stat((st.gameDirAbs + "/" + model).c_str(), &info) != 0) return;
+  st.gameTexts.push_back(model);
+  const char* kept = st.gameTexts.back().c_str();
+  HookedPrecacheModel(st, kept);
+  GameSetModel(st, index, kept);
 }
 
 void WorldSpawn(State& st) {
@@ -172,6 +193,7 @@ int Spawn(void* e) {
   RecordGameCall(st, "Spawn", index, {cls});
   if (cls == "worldspawn") WorldSpawn(st);
   if (cls == "armoury_entity") ArmourySpawn(st, index);
+  if (cls == "cycler") CyclerSpawn(st, index);
   if (index > 0 && HasBrushModel(st, index)) SpawnBrush(st, index);
   // What the level's own spawns see is what the game finds by class later.
   if (st.loading && index >= 0) AddToClassTable(st, index);
@@ -269,7 +291,7 @@ void FillNewDll(void** table, std::integer_sequence<int, N...>) {
 }  // namespace
 
 void GameSetModel(State& st, int index, const char* model) {
-  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, &EngineSetModel, EdictAt(st, index),
+  CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, false, &EngineSetModel, EdictAt(st, index),
                                              model);
 }
 
@@ -342,6 +364,8 @@ void GameLibrary::FailNextSpawn(const std::string& reason) {
 std::vector<int> GameLibrary::FindByClass(const std::string& classname) const {
   return detail::SearchClassTable(*state_, classname.c_str());
 }
+
+void GameLibrary::LaterPluginAnswersPrecache(const std::string& name) { state_->laterPluginPrecaches.insert(name); }
 
 int GameLibrary::MessageId(const std::string& name) const {
   auto it = state_->gameMessageIds.find(name);

@@ -62,6 +62,10 @@ class GameLibrary {
   // afterwards. With no client command running the error is fatal.
   void FailNextSpawn(const std::string& reason = "armoury_entity: the game's spawn failed");
 
+  // A plugin loaded after the editor answers the game's precaches of this
+  // name itself: the engine never gets the name on its list.
+  void LaterPluginAnswersPrecache(const std::string& name);
+
   // User message ids the game got from the engine ("SayText", ...); 0 if none.
   int MessageId(const std::string& name) const;
 

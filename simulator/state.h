@@ -193,6 +193,7 @@ struct State {
   std::map<std::string, int> gameMessageIds;
   int inGame = 0;   // >0 while the game library's code runs
   std::deque<std::string> gameTexts;   // names the game handed the engine; they never move
+  std::set<std::string> laterPluginPrecaches;   // names a plugin loaded after the editor answers itself
   std::vector<TableEntry> classTable;  // what the game finds entities by class in
   GameRef lastSpawn[3];                // the spot used last: [0] by anyone, [1] terrorists, [2] counter-terrorists
   int teamCapacity[3] = {};            // spawn points per team, counted when the level starts

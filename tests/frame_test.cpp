@@ -353,3 +353,36 @@ TEST(FrameGuard, HiddenAdministratorGetsNothingThenEverythingPending) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the client draws of each overlay, counted by the client's own rule:
+// never more than 3000 of its 4096 particles, the selection's box always.
+TEST(FrameOverlay, EachOverlayStaysWithinTheClientsParticles) {
+  std::vector<std::string> maps = {harness::BundledMap("tessary_box.bsp")};
+  for (const char* m : {"co_sava.bsp", "regamedll_test_map_v8.bsp", "de_tw.bsp"})
+    if (!harness::SharedMap(m).empty()) maps.push_back(harness::SharedMap(m));
+  for (const std::string& path : maps) {
+    SCOPED_TRACE(path);
+    harness::Session session = harness::StartSession(path);
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    std::vector<int> spots = s.FindByClass("info_player_start");
+    if (spots.empty()) spots = s.FindByClass("info_player_deathmatch");
+    ASSERT_FALSE(spots.empty());
+    s.SetView(admin, s.Ent(spots[0]).Origin(), {0, 0, 0});
+    s.RunFrame(0.1f);
+    s.ClientCommand(admin, {"slot4"});   // a selection, outlined in white
+    s.Messages().Clear();
+    for (int i = 0; i < 4; i++) s.RunFrame(0.6f);
+    std::vector<int> overlays = s.Messages().ParticlesPerOverlay(admin);
+    ASSERT_GE(overlays.size(), 2u);
+    for (int particles : overlays) EXPECT_LE(particles, 3000);
+    size_t white = 0;
+    for (const sim::NetMessage& m : s.Messages().TempEntities(hlabi::TE_BOX, admin))
+      white += m.Int(7) == 10 && m.Int(8) == 255 && m.Int(9) == 255 && m.Int(10) == 255;
+    EXPECT_EQ(white, overlays.size()) << "the selection in every overlay";
+  }
+}
+
+}  // namespace

@@ -203,3 +203,42 @@ TEST(MapLoad, TheAdministratorIsToldAtOnceThatTheMapCannotBeSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client still signing on loses the chat lines sent to it: the notice
+// waits until the game has put the administrator in, at the first map and
+// at every map change.
+bool ChatDropped(sim::Server& s) {
+  for (const sim::NetMessage& m : s.Messages().Dropped())
+    if (m.name == "SayText") return true;
+  return false;
+}
+
+TEST(MapLoad, TheNoticeWaitsUntilTheAdministratorIsInTheGame) {
+  const std::string start = "This map cannot be saved: map file \"maps/refused.bsp\" not loaded: ";
+  auto s = harness::StartServer();
+  s->AddMapBytes("refused", TooManyLeafs());
+  s->LoadMap("refused");
+  s->SetSignOnFrames(-1);   // until told
+  sim::ConnectResult admin = s->Connect("host", "loopback");
+  ASSERT_TRUE(admin.admitted);
+  for (int i = 0; i < 5; i++) s->RunFrame(0.1f);
+  EXPECT_TRUE(harness::ChatLines(*s, admin.index).empty());
+  EXPECT_FALSE(ChatDropped(*s)) << "no chat line was sent to be lost";
+  s->FinishSignOn(admin.index);
+  s->RunFrame(0.1f);
+  std::vector<std::string> chat = harness::ChatLines(*s, admin.index);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0].rfind(start, 0), 0u) << chat[0];
+
+  s->SetSignOnFrames(3);   // a map change: signing on again for a few frames
+  s->LoadMap("refused");
+  for (int i = 0; i < 6; i++) s->RunFrame(0.1f);
+  chat = harness::ChatLines(*s, admin.index);
+  ASSERT_EQ(chat.size(), 2u);
+  EXPECT_EQ(chat[1].rfind(start, 0), 0u) << chat[1];
+  EXPECT_FALSE(ChatDropped(*s));
+}
+
+}  // namespace
