@@ -19,6 +19,14 @@ static const char g_AddSpawnMenu[] =
     "Add spawn point\n\nSpawn point types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n";
 static const char g_AddItemMenu[] = "Add item\n\nItem types:\n1 - %s\n2 - %s\n3 - %s\n4 - %s\n\n5 - Cancel\n";
 static const char g_ConfirmRemoveMenu[] = "Remove entity:\n\"%s\" (%.0f, %.0f, %.0f)\n\n1 - OK\n2 - Cancel\n";
+static const char g_ConfirmMoveMenu[] = "Move entity:\n\"%s\" (%.0f, %.0f, %.0f)\n\n1 - OK\n2 - Cancel\n";
+static const char g_FillMenu[] =
+    "Fill spawn points to %d per team:\n1 - CT (info_player_start)\n2 - T (info_player_deathmatch)\n3 - Both teams\n"
+    "\n5 - Cancel\n";
+static const char g_MoreMenu[] = "More commands:\n1 - Move nearest entity here\n2 - Go to next spawn point\n\n5 - Back\n";
+static const char g_MainMenu[] =
+    "Available commands:\n1 - Add spawn point\n2 - List spawn points\n3 - Add item\n4 - Remove nearest entity\n"
+    "\n5 - Reload map from disk\n6 - Save map to disk\n7 - Fill spawn points\n8 - Undo last change\n9 - More...\n";
 static const char g_ConfirmSaveMenu[] =
     "Save map to \"%s\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n";
 // The same, for a map whose file was refused: the save will be refused too.
@@ -71,12 +79,13 @@ static void SendTypeMenu(const char *format, const char *const *names) {
   ShowMenuText(format, shown.text[0], shown.text[1], shown.text[2], shown.text[3]);
 }
 
-static void SendConfirmRemoveMenu(const edict_t *e) {
+// The removal and the move name their entity alike.
+static void SendConfirmEntityMenu(const char *format, const edict_t *e) {
   const char *names[1] = {STRING(e->v.classname)};
   const Vector &o = e->v.origin;
   ShownNames shown;
-  FitNames(&shown, (size_t)snprintf(NULL, 0, g_ConfirmRemoveMenu, "", o.x, o.y, o.z), names, 1);
-  ShowMenuText(g_ConfirmRemoveMenu, shown.text[0], o.x, o.y, o.z);
+  FitNames(&shown, (size_t)snprintf(NULL, 0, format, "", o.x, o.y, o.z), names, 1);
+  ShowMenuText(format, shown.text[0], o.x, o.y, o.z);
 }
 
 static void SendConfirmSaveMenu() {
@@ -90,8 +99,13 @@ static void SendConfirmSaveMenu() {
   ShowMenuText(format, shown.text[0], shown.text[1]);
 }
 
+void StartMapMenu() {
+  g_Editor.menuState = MENU_MAIN;
+  g_Editor.menuDirty = true;
+}
+
 void SendCurrentMenu() {
-  if (g_Editor.menuState < MENU_ADD_SPAWN || g_Editor.menuState > MENU_CONFIRM_SAVE) g_Editor.menuState = MENU_MAIN;
+  if (g_Editor.menuState < MENU_ADD_SPAWN || g_Editor.menuState > MENU_LAST) g_Editor.menuState = MENU_MAIN;
   switch (g_Editor.menuState) {
   case MENU_ADD_SPAWN: {
     const char *names[MENU_NAMES] = {g_SpawnPointTypes[1].classname, g_SpawnPointTypes[2].classname,
@@ -105,7 +119,8 @@ void SendCurrentMenu() {
     SendTypeMenu(g_AddItemMenu, names);
     break;
   }
-  case MENU_CONFIRM_REMOVE: {
+  case MENU_CONFIRM_REMOVE:
+  case MENU_CONFIRM_MOVE: {
     // The state is entered only with a selection; one whose entity has gone
     // since is no selection.
     const edict_t *e = LiveSelection();
@@ -114,7 +129,7 @@ void SendCurrentMenu() {
       SendCurrentMenu();
       return;
     }
-    SendConfirmRemoveMenu(e);
+    SendConfirmEntityMenu(g_Editor.menuState == MENU_CONFIRM_MOVE ? g_ConfirmMoveMenu : g_ConfirmRemoveMenu, e);
     break;
   }
   case MENU_CONFIRM_RELOAD:
@@ -123,9 +138,14 @@ void SendCurrentMenu() {
   case MENU_CONFIRM_SAVE:
     SendConfirmSaveMenu();
     break;
+  case MENU_FILL:
+    ShowMenuText(g_FillMenu, SpawnFillCount());
+    break;
+  case MENU_MORE:
+    ShowMenuText("%s", g_MoreMenu);
+    break;
   default:
-    ShowMenuText("Available commands:\n1 - Add spawn point\n2 - List spawn points\n3 - Add item\n"
-                 "4 - Remove nearest entity\n\n5 - Reload map from disk\n6 - Save map to disk\n");
+    ShowMenuText("%s", g_MainMenu);
     break;
   }
 }
@@ -139,28 +159,52 @@ static int ChoiceOf(const char *name) {
   return ReadInteger(argument ? argument : "");
 }
 
-static void ReturnToMainMenu() {
-  g_Editor.menuState = MENU_MAIN;
+static void GoTo(int state) {
+  g_Editor.menuState = state;
   g_Editor.menuDirty = true;
 }
 
 static void ApplyMainMenuChoice(int choice) {
   switch (choice) {
-  case 1: g_Editor.menuState = MENU_ADD_SPAWN; break;
-  case 2: ListSpawnPoints(); return;
-  case 3: g_Editor.menuState = MENU_ADD_ITEM; break;
-  case 4: SelectNearestRemovable(); return;
-  case 5: g_Editor.menuState = MENU_CONFIRM_RELOAD; break;
-  case 6: g_Editor.menuState = MENU_CONFIRM_SAVE; break;
-  default: g_Editor.menuState = MENU_MAIN; break;
+  case 1: GoTo(MENU_ADD_SPAWN); break;
+  case 2: ListSpawnPoints(); GoTo(MENU_MAIN); break;
+  case 3: GoTo(MENU_ADD_ITEM); break;
+  case 4: GoTo(SelectNearestRemovable() ? MENU_CONFIRM_REMOVE : MENU_MAIN); break;
+  case 5: GoTo(MENU_CONFIRM_RELOAD); break;
+  case 6: GoTo(MENU_CONFIRM_SAVE); break;
+  case 7: GoTo(MENU_FILL); break;
+  case 8: UndoLastChange(); GoTo(MENU_MAIN); break;
+  case 9: GoTo(MENU_MORE); break;
+  default: GoTo(MENU_MAIN); break;
   }
-  g_Editor.menuDirty = true;
+}
+
+// The fill menu's keys: the teams each one fills.
+static int TeamsOfFillChoice(int choice) {
+  switch (choice) {
+  case 1: return FILL_CT;
+  case 2: return FILL_T;
+  case 3: return FILL_CT | FILL_T;
+  default: return 0;
+  }
+}
+
+static void ApplyMoreMenuChoice(int choice) {
+  switch (choice) {
+  case 1: GoTo(SelectNearestRemovable() ? MENU_CONFIRM_MOVE : MENU_MAIN); break;
+  // The next press of 2 goes on to the spawn point after.
+  case 2: VisitNextSpawnPoint(); GoTo(MENU_MORE); break;
+  default: GoTo(MENU_MAIN); break;   // 5 is the menu's Back
+  }
 }
 
 static void ApplyChoice(int choice) {
   switch (g_Editor.menuState) {
   case MENU_MAIN:
     ApplyMainMenuChoice(choice);
+    return;
+  case MENU_MORE:
+    ApplyMoreMenuChoice(choice);
     return;
   case MENU_ADD_SPAWN:
     if (choice >= 1 && choice <= SPAWN_POINT_TYPES) AddSpawnPoint(choice);
@@ -177,10 +221,16 @@ static void ApplyChoice(int choice) {
   case MENU_CONFIRM_SAVE:
     if (choice == 1) SaveMap();
     break;
+  case MENU_FILL:
+    if (TeamsOfFillChoice(choice) != 0) FillSpawnPoints(TeamsOfFillChoice(choice));
+    break;
+  case MENU_CONFIRM_MOVE:
+    if (choice == 1) MoveSelectedEntity();
+    break;
   default:
     return;   // no menu yet
   }
-  ReturnToMainMenu();
+  GoTo(MENU_MAIN);
 }
 
 enum { COMMAND_NAME_BUFFER = 256 };

@@ -113,6 +113,10 @@ void ChatPrint(const char *format, ...) {
   g_engfuncs.pfnMessageEnd();
 }
 
+const char *LastChatText() {
+  return g_ChatBuffer;
+}
+
 void ConsolePrint(const char *format, ...) {
   va_list args;
   va_start(args, format);

@@ -23,6 +23,9 @@ void ShowHudText(const char *format, ...) TS_PRINTF(1, 2);
 void DrawBox(Vector mins, Vector maxs, int life, int red, int green, int blue);
 void PlayAdminSound(const char *command);
 
+// The text of the last chat line, as formatted (with its line break).
+const char *LastChatText();
+
 // The four sound cues.
 extern const char SOUND_ERROR[];
 extern const char SOUND_PLACED[];

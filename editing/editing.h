@@ -6,7 +6,8 @@
 
 void AddSpawnPoint(int type);
 void AddItem(int type);
-void SelectNearestRemovable();
+// Chooses the nearest removable entity; false, said in chat, when none is.
+bool SelectNearestRemovable();
 void RemoveSelectedEntity();
 // The selection while it still holds the entity that was chosen, or null.
 edict_t *LiveSelection();
@@ -15,6 +16,26 @@ void ReloadMap();
 void SaveMap();
 // At a map's end: edits not saved go to "maps/<map>-unsaved.bsp".
 void KeepUnsavedChanges();
+
+// Takes back the latest change of the map that is still remembered.
+void UndoLastChange();
+// A map starts: nothing of the last map can be taken back.
+void ForgetChanges();
+
+// Moves the selection where the administrator stands (a spawn point) or
+// looks at the floor (an item).
+void MoveSelectedEntity();
+// Takes the administrator to the next spawn point, in entity order.
+void VisitNextSpawnPoint();
+// A map starts: the next visit is its first spawn point.
+void ForgetVisits();
+
+// Adds spawn points until each team asked serves the fill count at one
+// round start.
+enum { FILL_CT = 1, FILL_T = 2 };
+void FillSpawnPoints(int teams);
+// The fill count: the setting, or half the server's player slots.
+int SpawnFillCount();
 
 extern const char ARMOURY_CLASSNAME[];
 

@@ -28,8 +28,6 @@ void ListSpawnPoints() {
     ChatPrint("Map has %d type %d (%s) spawn points\n", count, type, classname);
   }
   ReportSpawnCheckTotals();
-  g_Editor.menuState = MENU_MAIN;
-  g_Editor.menuDirty = true;
 }
 
 void ReloadMap() {

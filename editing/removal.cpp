@@ -5,6 +5,8 @@
 
 #include "admin/output.h"
 #include "editing/editing.h"
+#include "editing/history.h"
+#include "editing/placing.h"
 #include "mapdata/blockowners.h"
 #include "mapdata/entityblocks.h"
 #include "mapdata/entitytext.h"
@@ -43,7 +45,7 @@ static void ConsiderForRemoval(edict_t *e) {
   if (g_Editor.pSelected == NULL || DistanceToAdmin(e) < DistanceToAdmin(g_Editor.pSelected)) Select(e);
 }
 
-void SelectNearestRemovable() {
+bool SelectNearestRemovable() {
   // A kept selection competes only while it still holds its entity.
   if (LiveSelection() == NULL) g_Editor.pSelected = NULL;
   const float *centre = &g_Editor.pAdmin->v.origin.x;
@@ -52,14 +54,10 @@ void SelectNearestRemovable() {
     if (IsRemovableClass(STRING(e->v.classname))) ConsiderForRemoval(e);
     e = g_engfuncs.pfnFindEntityInSphere(e, centre, 9999.0f);
   }
-  if (LiveSelection() != NULL) {
-    g_Editor.menuState = MENU_CONFIRM_REMOVE;
-  } else {
-    ChatPrint("No removable entity found !\n");
-    PlayAdminSound(SOUND_ERROR);
-    g_Editor.menuState = MENU_MAIN;
-  }
-  g_Editor.menuDirty = true;
+  if (LiveSelection() != NULL) return true;
+  ChatPrint("No removable entity found !\n");
+  PlayAdminSound(SOUND_ERROR);
+  return false;
 }
 
 // The block that holds hit; false when hit lies outside every block (before
@@ -133,10 +131,8 @@ static bool FindBlockByOrigin(const edict_t *selected, const char *cls, TextBloc
   return false;
 }
 
-static bool IsSpawnPointClass(const char *classname) {
-  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
-    if (strcmp(classname, g_SpawnPointTypes[row].classname) == 0) return true;
-  return false;
+bool EntityBlockOf(const edict_t *e, const char *classname, TextBlock *b) {
+  return OwnedBlock(e, b) || FindBlockByOrigin(e, classname, b);
 }
 
 // A class no search of the game asks for: a spawn point the game may still
@@ -145,13 +141,26 @@ static const char REMOVED_SPAWN_CLASSNAME[] = "tessary_removed_spawn";
 
 // The game keeps pointers to the spawn points it used and reads them at the
 // next spawn, so one that came with the map is never freed: it leaves the
-// game's searches and goes with the map. Anything else is deleted.
-static void TakeOutOfPlay(edict_t *e, const char *cls) {
-  if (IsSpawnPointClass(cls) && SourceOf(e) != BLOCK_PLACED) {
+// game's searches and goes with the map. Anything else is deleted. What it
+// was is kept for an undo.
+static void TakeOutOfPlay(edict_t *e, const char *cls, EntityBefore *before) {
+  before->classname = e->v.classname;
+  before->model = e->v.model;
+  before->modelindex = e->v.modelindex;
+  before->effects = e->v.effects;
+  before->solid = e->v.solid;
+  before->origin = e->v.origin;
+  before->angles = e->v.angles;
+  before->source = (uint8_t)SourceOf(e);
+  before->freed = !(IsSpawnPointClass(cls) && SourceOf(e) != BLOCK_PLACED);
+  if (!before->freed) {
     e->v.classname = EngineString(REMOVED_SPAWN_CLASSNAME);
     e->v.model = 0;
     e->v.modelindex = 0;
     e->v.effects |= EF_NODRAW;
+    // A brush without its model would block as the world does.
+    e->v.solid = SOLID_NOT;
+    g_engfuncs.pfnSetOrigin(e, &e->v.origin.x);
     return;
   }
   e->v.flags |= FL_KILLME;
@@ -167,7 +176,7 @@ void RemoveSelectedEntity() {
   }
   const char *cls = STRING(selected->v.classname);
   TextBlock b;
-  bool found = IsRemovableClass(cls) && (OwnedBlock(selected, &b) || FindBlockByOrigin(selected, cls, &b));
+  bool found = IsRemovableClass(cls) && EntityBlockOf(selected, cls, &b);
   g_Editor.pSelected = NULL;
   if (!found) {
     ChatPrint("Error removing entity: No %s matching entity marked for removal in entdata!\n", cls);
@@ -177,10 +186,17 @@ void RemoveSelectedEntity() {
   // The chat line names the class the entity had.
   char removed[256];
   CopyText(removed, sizeof(removed), cls);
+  Change *c = RecordChange(CHANGE_REMOVE, b.start, g_EntityText + b.start, b.end - b.start);
+  EntityBefore before;
   CutEntityText(g_EntityText + b.start, g_EntityText + b.end);
-  TakeOutOfPlay(selected, removed);
+  TakeOutOfPlay(selected, removed, &before);
   MarkSpawnChecksStale();
   ChatPrint("Removed %s at %.1f, %.1f, %.1f...\n", removed, selected->v.origin.x, selected->v.origin.y,
             selected->v.origin.z);
+  if (c != NULL) {
+    c->before = before;
+    NoteChangedEntity(c, selected, b.start, b.end - b.start);
+    NoteChangeLine(c);
+  }
   PlayAdminSound(SOUND_REMOVED);
 }

@@ -10,7 +10,8 @@
 #include "editing/spawnrules.h"
 
 enum {
-  SPAWN_FILL_MAX_ADDED = 64   // spots one fill adds to a team at the most
+  SPAWN_FILL_MAX_ADDED = 64,     // spots one fill adds to a team at the most
+  SPAWN_FILL_BLOCK_BUFFER = 256  // holds the block of an added spot of any configured class
 };
 
 // The teams as the game numbers them.
@@ -65,5 +66,10 @@ struct FillResult {
 // `wanted` beyond what SPAWN_FILL_MAX_ADDED spots give is answered with the
 // room there is, as any team without room for all.
 void FillTeam(const FillWorld &world, const FillRequest &request, FillResult *result);
+
+// Writes added spot k as a spawn point block of `classname`, in the form the
+// editor places one, into out; the characters written, or -1 when k is not
+// an added spot or the block does not fit in size bytes.
+int FormatFillBlock(const FillResult &result, int k, const char *classname, char *out, int size);
 
 #endif

@@ -48,23 +48,32 @@ static void TokenText(const char *text, int32_t i, int32_t end, const char **p, 
   }
 }
 
+bool NextBlockPair(const char *text, const TextBlock &b, int32_t *at, BlockPair *pair) {
+  int32_t last = b.end;
+  int32_t i = SkipBlanks(text, last, *at > b.start ? *at : b.start + 1);
+  if (i >= last || text[i] == '}') return false;
+  int32_t keyEnd = TokenEnd(text, last, i);
+  int32_t v = SkipBlanks(text, last, keyEnd);
+  if (v >= last || text[v] == '}') return false;
+  int32_t valueEnd = TokenEnd(text, last, v);
+  TokenText(text, i, keyEnd, &pair->key, &pair->keyLength);
+  TokenText(text, v, valueEnd, &pair->value, &pair->valueLength);
+  pair->valueStart = v;
+  pair->valueEnd = valueEnd;
+  *at = valueEnd;
+  return true;
+}
+
 bool BlockValue(const char *text, const TextBlock &b, const char *key, const char **value, size_t *length) {
   size_t keyLength = strlen(key);
-  int32_t last = b.end;
-  int32_t i = SkipBlanks(text, last, b.start + 1);
-  while (i < last && text[i] != '}') {
-    int32_t keyEnd = TokenEnd(text, last, i);
-    int32_t v = SkipBlanks(text, last, keyEnd);
-    if (v >= last || text[v] == '}') return false;
-    int32_t valueEnd = TokenEnd(text, last, v);
-    const char *k;
-    size_t n;
-    TokenText(text, i, keyEnd, &k, &n);
-    if (n == keyLength && memcmp(k, key, n) == 0) {
-      TokenText(text, v, valueEnd, value, length);
+  int32_t at = 0;
+  BlockPair pair;
+  while (NextBlockPair(text, b, &at, &pair)) {
+    if (pair.keyLength == keyLength && memcmp(pair.key, key, keyLength) == 0) {
+      *value = pair.value;
+      *length = pair.valueLength;
       return true;
     }
-    i = SkipBlanks(text, last, valueEnd);
   }
   return false;
 }

@@ -20,6 +20,21 @@ bool NextTextBlock(const char *text, int32_t length, int32_t from, TextBlock *b)
 // length; false when the block has no such key.
 bool BlockValue(const char *text, const TextBlock &b, const char *key, const char **value, size_t *length);
 
+// One key/value pair of a block, as pointers into the text and lengths
+// without the quotes, and where the value's token lies.
+struct BlockPair {
+  const char *key;
+  size_t keyLength;
+  const char *value;
+  size_t valueLength;
+  int32_t valueStart;   // the value's token, quotes included
+  int32_t valueEnd;
+};
+
+// The pair after the one that ended at *at (start *at at 0); false after
+// the last pair.
+bool NextBlockPair(const char *text, const TextBlock &b, int32_t *at, BlockPair *pair);
+
 // The block's first "classname" equals classname.
 bool BlockHasClass(const char *text, const TextBlock &b, const char *classname);
 

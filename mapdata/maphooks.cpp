@@ -1,6 +1,7 @@
 // The two hooks that bracket a map's life.
 #include <stdio.h>
 
+#include "admin/menu.h"
 #include "editing/editing.h"
 #include "mapdata/blockowners.h"
 #include "mapdata/entitytext.h"
@@ -28,11 +29,12 @@ void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMa
   LoadCurrentMap();
   BindMapSpawns();
   g_Editor.nextOverlayTime = 0.0f;
-  g_Editor.menuState = MENU_MAIN;
-  g_Editor.menuDirty = true;
+  StartMapMenu();
   g_Editor.mapNoticeDue = true;
   g_Editor.discardChanges = false;
   NoteTeamSizesAtMapStart();
+  ForgetChanges();
+  ForgetVisits();
   // The selection names an entity of the map that was left.
   g_Editor.pSelected = NULL;
   if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "w");

@@ -68,11 +68,15 @@ specialzone_type_5 "func_escapezone;0;0;255"
 // is replaced.
 map_save_name "new_map.bsp"
 
-// Spawn checks: 1 (on) says when a spawn point you place is stuck in the
-// world or too close to another of its team, adds each team's figures to the
-// listing when a team cannot all spawn at once or a spawn point is stuck,
-// and outlines such spawn points. 0 turns them off.
+// Spawn checks: 1 (on) says when a spawn point you place, move or visit is
+// stuck in the world or too close to a spawn point of either team, adds each
+// team's figures to the listing when a team cannot all spawn at once or a
+// spawn point is stuck, and outlines such spawn points. 0 turns them off.
 spawnpoint_checks "1"
+
+// How many players of each team "Fill spawn points" (main menu 7) makes room
+// for at one round start; 0: half the server's player slots, rounded up.
+spawnpoint_fill_count "0"
 EOF
 
 cat > "$root/plugins.ini.txt" <<'EOF'

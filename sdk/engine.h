@@ -444,6 +444,7 @@ struct NEW_DLL_FUNCTIONS {
 
 // Flags and message constants used by the plugin.
 enum {
+  SOLID_NOT = 0,
   FL_DUCKING = 1 << 14,   // the player crouches: its origin is 18 below the standing one
   FL_SPECTATOR = 1 << 26,
   FL_KILLME = 1 << 30,

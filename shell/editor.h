@@ -11,12 +11,16 @@ enum MenuState {
   MENU_ADD_ITEM = 3,
   MENU_CONFIRM_REMOVE = 4,
   MENU_CONFIRM_RELOAD = 5,
-  MENU_CONFIRM_SAVE = 6
+  MENU_CONFIRM_SAVE = 6,
+  MENU_FILL = 7,
+  MENU_MORE = 8,
+  MENU_CONFIRM_MOVE = 9,
+  MENU_LAST = MENU_CONFIRM_MOVE
 };
 
 struct EditorState {
   edict_t *pAdmin;         // the administrator, or null
-  edict_t *pSelected;      // the entity chosen for removal, or null
+  edict_t *pSelected;      // the entity chosen for removal or a move, or null
   int selectedSerial;      // the serial number pSelected's slot had when it was chosen
   int menuState;           // a MenuState
   bool menuDirty;          // send the menu on the next frame

@@ -18,6 +18,7 @@ cvar_t g_Settings[SETTING_COUNT] = {
   {"specialzone_type_5", "func_escapezone;0;0;255", FCVAR_EXTDLL, 0, NULL},
   {"map_save_name", "new_map.bsp", FCVAR_EXTDLL, 0, NULL},
   {"spawnpoint_checks", "1", FCVAR_EXTDLL, 0, NULL},
+  {"spawnpoint_fill_count", "0", FCVAR_EXTDLL, 0, NULL},
 };
 
 void RegisterSettings() {

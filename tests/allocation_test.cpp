@@ -266,7 +266,28 @@ std::vector<CommandCase> CommandCases() {
     {"6, 2: don't save", Words{{"slot6"}, {"slot2"}}, Told(harness::kMainMenu), none},
     {"menuselect 2", Words{{"menuselect", "2"}}, Told("==== SPAWN POINTS TOTALS ====\n"), none},
     {"slot10 in the main menu", Words{{"slot10"}}, Told(harness::kMainMenu), none},
-    {"slot7 in the main menu", Words{{"slot7"}}, Told(harness::kMainMenu), none},
+    {"7: the fill menu", Words{{"slot7"}}, Told("Fill spawn points to 16 per team:\n"), none},
+    {"7, 3: fill both teams", Words{{"slot7"}, {"slot3"}}, Told("info_player_deathmatch"), none},
+    {"8: nothing to undo", Words{{"slot8"}}, Told("Nothing to undo !\n"), none},
+    {"8: undo a placement", Words{{"slot8"}}, Told("Undone: Spawn point created at "),
+     [](sim::Server& s, int admin) {
+       s.ClientCommand(admin, {"slot1"});
+       s.ClientCommand(admin, {"slot1"});
+     }},
+    {"8: undo a removal", Words{{"slot8"}}, Told("Undone: Removed "),
+     [](sim::Server& s, int admin) {
+       s.ClientCommand(admin, {"slot4"});
+       s.ClientCommand(admin, {"slot1"});
+       s.RunFrame(0.1f);   // the entity is freed: the undo makes it again
+     }},
+    {"9, 1, 1: move the nearest entity here", Words{{"slot9"}, {"slot1"}, {"slot1"}}, Told("Moved "),
+     [](sim::Server& s, int admin) { s.SetView(admin, {-390, -390, 36}, {0, 0, 0}); }},
+    {"8: undo a move", Words{{"slot8"}}, Told("Undone: Moved "),
+     [](sim::Server& s, int admin) {
+       s.SetView(admin, {-390, -390, 36}, {0, 0, 0});
+       for (const char* key : {"slot9", "slot1", "slot1"}) s.ClientCommand(admin, {key});
+     }},
+    {"9, 2: go to the next spawn point", Words{{"slot9"}, {"slot2"}}, Told(" #0 of "), none},
     {"dumpent", Words{{"dumpent"}}, Told("Map entity data dumped to file & console.\n"), none},
     {"another command", Words{{"say", "hello"}}, SwallowedSilently(), none},
     {"a key while spectating", Words{{"slot2"}}, PassedToTheGame(),

@@ -97,7 +97,7 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
     EXPECT_EQ(s.Host().MetaFunction(slot) != nullptr, filled) << "META_FUNCTIONS slot " << slot;
   }
 
-  static const char* const kSettings[15][2] = {
+  static const char* const kSettings[16][2] = {
     {"spawnpoint_type_1", "info_player_start;models/player/urban/urban.mdl"},
     {"spawnpoint_type_2", "info_player_deathmatch;models/player/terror/terror.mdl"},
     {"spawnpoint_type_3", "info_vip_start;models/player/vip/vip.mdl"},
@@ -113,9 +113,10 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
     {"specialzone_type_5", "func_escapezone;0;0;255"},
     {"map_save_name", "new_map.bsp"},
     {"spawnpoint_checks", "1"},
+    {"spawnpoint_fill_count", "0"},
   };
   std::vector<sim::CvarRecord> registered = s.CvarRegistrations();
-  ASSERT_EQ(registered.size(), 15u);
+  ASSERT_EQ(registered.size(), 16u);
   for (size_t i = 0; i < registered.size(); i++) {
     EXPECT_EQ(registered[i].name, kSettings[i][0]);
     EXPECT_EQ(registered[i].defaultValue, kSettings[i][1]);

@@ -38,11 +38,13 @@ Editor StartAtStand() {
   return ed;
 }
 
-int SelectedIndex(sim::Server& s) {
+int SelectedIndexAt(sim::Server& s, const sim::Vec3& at) {
   for (int i : s.FindByClass(kSelectedClass))
-    if (s.Ent(i).Origin() == kSelectedOrigin) return i;
+    if (s.Ent(i).Origin() == at) return i;
   return -1;
 }
+
+int SelectedIndex(sim::Server& s) { return SelectedIndexAt(s, kSelectedOrigin); }
 
 std::string MenuOf(int state) {
   switch (state) {
@@ -51,6 +53,9 @@ std::string MenuOf(int state) {
     case menu::kConfirmRemoveState: return menu::ConfirmRemove(kSelectedClass, "-400, -400, 36");
     case menu::kConfirmReloadState: return menu::kConfirmReload;
     case menu::kConfirmSaveState: return menu::ConfirmSave("new_map.bsp");
+    case menu::kFillState: return menu::FillMenu(16);   // half of the server's 32 slots
+    case menu::kMoreState: return menu::kMore;
+    case menu::kConfirmMoveState: return menu::ConfirmMove(kSelectedClass, "-400, -400, 36");
     default: return menu::kMain;
   }
 }
@@ -86,15 +91,15 @@ bool AnyMarkedForDeletion(sim::Server& s) {
   return false;
 }
 
-enum class Act { None, List, Spawn, Item, Select, Remove, Reload, Save };
+enum class Act { None, List, Spawn, Item, Select, Remove, Reload, Save, Undo, Fill, Move, Visit };
 
 // Checks that exactly the expected operation ran during the command.
-void ExpectOperation(Act act, int type, sim::Server& s, const Snapshot& before, const Command& c) {
+void ExpectOperation(Act act, int type, sim::Server& s, int admin, const Snapshot& before, const Command& c) {
   std::vector<int> added = Added(s, before);
   std::vector<std::string> newCommands(s.ServerCommands().begin() + (long)before.serverCommands,
                                        s.ServerCommands().end());
   const Received& got = c.got;
-  if (act != Act::Spawn && act != Act::Item) {
+  if (act != Act::Spawn && act != Act::Item && act != Act::Fill) {
     EXPECT_TRUE(added.empty()) << "no entity is created";
   }
   if (act != Act::Reload) {
@@ -103,6 +108,7 @@ void ExpectOperation(Act act, int type, sim::Server& s, const Snapshot& before, 
   if (act != Act::Remove) {
     EXPECT_FALSE(AnyMarkedForDeletion(s)) << "nothing is removed";
   }
+
   if (act != Act::Save) {
     EXPECT_EQ(s.GameFileExists("maps/new_map.bsp"), before.saved) << "nothing is saved";
   }
@@ -151,6 +157,28 @@ void ExpectOperation(Act act, int type, sim::Server& s, const Snapshot& before, 
       EXPECT_EQ(got.cues, std::vector<std::string>{harness::kRemovedCue});
       break;
     }
+    case Act::Undo:
+      EXPECT_EQ(got.chat, std::vector<std::string>{"Nothing to undo !\n"});
+      EXPECT_EQ(got.cues, std::vector<std::string>{harness::kErrorCue});
+      break;
+    case Act::Fill: {
+      // The bundled map's teams have two spots each: the fill is asked for 16.
+      ASSERT_FALSE(got.chat.empty());
+      for (const std::string& line : got.chat)
+        EXPECT_TRUE(line.rfind("Spawn points added: ", 0) == 0 || line.rfind("Room for only ", 0) == 0) << line;
+      for (int e : added) EXPECT_EQ(s.Ent(e).Classname().rfind("info_player_", 0), 0u);
+      break;
+    }
+    case Act::Move:
+      EXPECT_EQ(s.Ent(SelectedIndexAt(s, {kStand[0], kStand[1], kStand[2] + 5})).Classname(), kSelectedClass);
+      EXPECT_EQ(got.chat, std::vector<std::string>{"Moved info_player_start to -390.0, -390.0, 41.0...\n"});
+      EXPECT_EQ(got.cues, std::vector<std::string>{harness::kPlacedCue});
+      break;
+    case Act::Visit:
+      EXPECT_EQ(s.Ent(admin).Origin(), (sim::Vec3{-400, -400, 37})) << "on the spot's spawn position";
+      EXPECT_EQ(got.chat, std::vector<std::string>{"info_player_start #0 of 2 at -400, -400, 36\n"});
+      EXPECT_TRUE(got.cues.empty());
+      break;
     case Act::Reload:
       EXPECT_EQ(newCommands, std::vector<std::string>{"restart\n"});
       EXPECT_TRUE(got.chat.empty());
@@ -179,9 +207,9 @@ const Transition kTransitions[] = {
   {menu::kMainState, {"slot4"}, Act::Select, 0, menu::kConfirmRemoveState},
   {menu::kMainState, {"slot5"}, Act::None, 0, menu::kConfirmReloadState},
   {menu::kMainState, {"menuselect", "6"}, Act::None, 0, menu::kConfirmSaveState},
-  {menu::kMainState, {"slot7"}, Act::None, 0, menu::kMainState},
-  {menu::kMainState, {"slot8"}, Act::None, 0, menu::kMainState},
-  {menu::kMainState, {"slot9"}, Act::None, 0, menu::kMainState},
+  {menu::kMainState, {"slot7"}, Act::None, 0, menu::kFillState},
+  {menu::kMainState, {"menuselect", "8"}, Act::Undo, 0, menu::kMainState},
+  {menu::kMainState, {"slot9"}, Act::None, 0, menu::kMoreState},
   {menu::kMainState, {"slot10"}, Act::None, 0, menu::kMainState},
   {menu::kMainState, {"menuselect", "-1"}, Act::None, 0, menu::kMainState},
 
@@ -217,6 +245,23 @@ const Transition kTransitions[] = {
   {menu::kConfirmSaveState, {"slot2"}, Act::None, 0, menu::kMainState},
   {menu::kConfirmSaveState, {"slot6"}, Act::None, 0, menu::kMainState},
   {menu::kConfirmSaveState, {"slot10"}, Act::None, 0, menu::kMainState},
+
+  {menu::kFillState, {"slot1"}, Act::Fill, 0, menu::kMainState},
+  {menu::kFillState, {"slot2"}, Act::Fill, 0, menu::kMainState},
+  {menu::kFillState, {"menuselect", "3"}, Act::Fill, 0, menu::kMainState},
+  {menu::kFillState, {"slot4"}, Act::None, 0, menu::kMainState},
+  {menu::kFillState, {"slot5"}, Act::None, 0, menu::kMainState},
+  {menu::kFillState, {"slot10"}, Act::None, 0, menu::kMainState},
+
+  {menu::kMoreState, {"slot1"}, Act::Select, 0, menu::kConfirmMoveState},
+  {menu::kMoreState, {"menuselect", "2"}, Act::Visit, 0, menu::kMoreState},
+  {menu::kMoreState, {"slot3"}, Act::None, 0, menu::kMainState},
+  {menu::kMoreState, {"slot5"}, Act::None, 0, menu::kMainState},
+  {menu::kMoreState, {"slot10"}, Act::None, 0, menu::kMainState},
+
+  {menu::kConfirmMoveState, {"slot1"}, Act::Move, 0, menu::kMainState},
+  {menu::kConfirmMoveState, {"slot2"}, Act::None, 0, menu::kMainState},
+  {menu::kConfirmMoveState, {"slot10"}, Act::None, 0, menu::kMainState},
 };
 
 TEST(MenuStateMachine, EveryStateAndChoice) {
@@ -229,7 +274,7 @@ TEST(MenuStateMachine, EveryStateAndChoice) {
     EXPECT_EQ(c.mres, hlabi::MRES_IGNORED);
     EXPECT_TRUE(c.gameRan) << "a handled key goes on to the game";
     EXPECT_EQ(c.gameGot, std::vector<std::vector<std::string>>{t.key});
-    ExpectOperation(t.act, t.type, ed.s(), before, c);
+    ExpectOperation(t.act, t.type, ed.s(), ed.admin(), before, c);
     Received next = ed.Frame();
     EXPECT_EQ(next.menus, std::vector<std::string>{MenuOf(t.to)});
     EXPECT_EQ(next.toOthers, 0u);

@@ -10,16 +10,23 @@ TEST(Output, MenuMessage) {
   harness::Session session = harness::StartSession();
   sim::Server& s = session.s();
   s.RunFrame(0.1f);
+  // The main menu is longer than one message may be: two parts, the first
+  // saying that another follows, which the client joins.
   std::vector<sim::NetMessage> menus = s.Messages().UserMessages("ShowMenu", session.admin);
-  ASSERT_EQ(menus.size(), 1u);
-  const sim::NetMessage& m = menus[0];
-  EXPECT_EQ(m.dest, 1);   // reliable
-  EXPECT_EQ(m.type, s.Game().MessageId("ShowMenu"));
-  EXPECT_EQ(m.Kinds(), (std::vector<FieldKind>{FieldKind::Short, FieldKind::Char, FieldKind::Byte, FieldKind::String}));
-  EXPECT_EQ(m.Int(0) & 0xFFFF, 0xFFFF);
-  EXPECT_EQ(m.Int(1), -1);
-  EXPECT_EQ(m.Int(2), 0);
-  EXPECT_EQ(m.Str(3), harness::kMainMenu);
+  ASSERT_EQ(menus.size(), 2u);
+  std::string joined;
+  for (size_t i = 0; i < menus.size(); i++) {
+    const sim::NetMessage& m = menus[i];
+    EXPECT_EQ(m.dest, 1);   // reliable
+    EXPECT_EQ(m.type, s.Game().MessageId("ShowMenu"));
+    EXPECT_EQ(m.Kinds(), (std::vector<FieldKind>{FieldKind::Short, FieldKind::Char, FieldKind::Byte, FieldKind::String}));
+    EXPECT_EQ(m.Int(0) & 0xFFFF, 0xFFFF);
+    EXPECT_EQ(m.Int(1), -1);
+    EXPECT_EQ(m.Int(2), i + 1 < menus.size() ? 1 : 0);
+    EXPECT_LE(m.bytes, 192);
+    joined += m.Str(3);
+  }
+  EXPECT_EQ(joined, harness::kMainMenu);
   EXPECT_TRUE(s.Messages().NotTo(session.admin).empty());
   for (const sim::UserMessageRecord& r : s.UserMessageRegistrations())
     EXPECT_TRUE(r.byGame) << "a game that has the menu message gets no second registration of " << r.name;

@@ -438,10 +438,12 @@ class Session {
     s().SetView(admin(), AnyPlace(), {0, 0, 0});
   }
 
-  // Mostly what the menu offers; saves and restarts now and then.
+  // Mostly what the menu offers; saves and restarts now and then. The main
+  // menu's 7, 8 and 9 (fill, undo, more) have tests of their own: this
+  // session's copy of the text follows the first six only.
   int ChooseKey() {
     int odd = random_.Below(10);
-    if (odd == 0) return random_.Below(10);
+    if (odd == 0) return random_.Below(7);
     switch (state_) {
       case MAIN: {
         int k = 1 + random_.Below(6);

@@ -101,7 +101,7 @@ namespace harness {
 
 inline const char* const kMainMenu =
     "Available commands:\n1 - Add spawn point\n2 - List spawn points\n3 - Add item\n4 - Remove nearest entity\n"
-    "\n5 - Reload map from disk\n6 - Save map to disk\n";
+    "\n5 - Reload map from disk\n6 - Save map to disk\n7 - Fill spawn points\n8 - Undo last change\n9 - More...\n";
 inline const char* const kErrorCue = "play items/suitchargeno1.wav\n";
 inline const char* const kPlacedCue = "play weapons/mine_deploy.wav\n";
 inline const char* const kRemovedCue = "play weapons/reload1.wav\n";

@@ -17,7 +17,7 @@
 namespace menu {
 
 enum State { kNone = 0, kMainState = 1, kAddSpawnState, kAddItemState, kConfirmRemoveState, kConfirmReloadState,
-             kConfirmSaveState };
+             kConfirmSaveState, kFillState, kMoreState, kConfirmMoveState };
 
 // The menus with the default settings.
 inline const std::string kMain = harness::kMainMenu;
@@ -27,6 +27,12 @@ inline const std::string kAddSpawn =
 inline const std::string kAddItem =
     "Add item\n\nItem types:\n1 - AWP\n2 - MP5 Navy\n3 - Flashbang\n4 - HE Grenade\n\n5 - Cancel\n";
 inline const std::string kConfirmReload = "Discard changes and reload map ?\n\n1 - OK\n2 - Cancel\n";
+inline const std::string kMore = "More commands:\n1 - Move nearest entity here\n2 - Go to next spawn point\n\n5 - Back\n";
+
+inline std::string FillMenu(int count) {
+  return "Fill spawn points to " + std::to_string(count) +
+         " per team:\n1 - CT (info_player_start)\n2 - T (info_player_deathmatch)\n3 - Both teams\n\n5 - Cancel\n";
+}
 
 inline std::string ConfirmSave(const std::string& name) {
   return "Save map to \"" + name + "\" ?\nUse \"map_save_name\" CVAR to change\n\n1 - OK\n2 - Cancel\n";
@@ -35,6 +41,10 @@ inline std::string ConfirmSave(const std::string& name) {
 // origin: the three numbers as the menu shows them, e.g. "-400, -400, 36".
 inline std::string ConfirmRemove(const std::string& classname, const std::string& origin) {
   return "Remove entity:\n\"" + classname + "\" (" + origin + ")\n\n1 - OK\n2 - Cancel\n";
+}
+
+inline std::string ConfirmMove(const std::string& classname, const std::string& origin) {
+  return "Move entity:\n\"" + classname + "\" (" + origin + ")\n\n1 - OK\n2 - Cancel\n";
 }
 
 inline std::string Format(const char* format, float x, float y, float z) {
@@ -72,7 +82,7 @@ struct Received {
   std::vector<Box> boxes;
   std::vector<std::string> hud;
   std::vector<std::string> console; // server console lines
-  std::string order;                // one letter per message as sent: m menu, b box, h HUD, c chat
+  std::string order;                // one letter per message as sent: m menu (its last part), b box, h HUD, c chat
   size_t toOthers = 0;              // messages to anyone else
 
   bool Nothing() const {
@@ -104,7 +114,7 @@ class Recorder {
       }
       if (m.name == "ShowMenu") {
         menuParts.push_back(m);
-        r.order += 'm';
+        if (m.Int(2) == 0) r.order += 'm';   // "more follows" is 0 on a menu's last part
       } else if (m.name == "SayText" && m.Count() >= 2) {
         r.chat.push_back(m.Str(1));
         r.order += 'c';
@@ -209,9 +219,12 @@ class Editor {
 
   // Moves from a settled main menu into `state` and lets its menu go out.
   void Enter(int state) {
-    static const char* const kKeys[] = {"", "slot10", "slot1", "slot3", "slot4", "slot5", "slot6"};
-    Command c = Send({kKeys[state]});
-    EXPECT_EQ(c.mres, hlabi::MRES_IGNORED);
+    static const std::vector<std::string> kKeys[] = {{}, {"slot10"}, {"slot1"}, {"slot3"}, {"slot4"}, {"slot5"},
+                                                     {"slot6"}, {"slot7"}, {"slot9"}, {"slot9", "slot1"}};
+    for (const std::string& key : kKeys[state]) {
+      Command c = Send({key});
+      EXPECT_EQ(c.mres, hlabi::MRES_IGNORED);
+    }
     Received shown = Frame();
     EXPECT_EQ(shown.menus.size(), 1u) << "entering state " << state;
   }

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "entity_kinds.h"
 #include "loaded_map.h"
+#include "map_verdict.h"
 #include "number_text.h"
 #include "spawn_check.h"
 #include "spawn_text.h"
@@ -49,23 +50,21 @@ void CompareSpawns(const LoadedMap& a, const LoadedMap& b) {
   std::printf("  trouble: %s\n", Change(TroubleText(before), TroubleText(after)).c_str());
 }
 
-// Offset of the first byte where lump index differs, or -1 when it is equal.
-int64_t FirstDifference(const LoadedMap& a, const LoadedMap& b, int index) {
-  const int32_t la = a.header.lumps[index].length, lb = b.header.lumps[index].length;
-  const uint8_t* pa = LumpBytes(a, index);
-  const uint8_t* pb = LumpBytes(b, index);
-  const int32_t common = la < lb ? la : lb;
-  for (int32_t i = 0; i < common; ++i)
-    if (pa[i] != pb[i]) return i;
-  return la == lb ? -1 : common;
+MapBytes BytesOf(const LoadedMap& map) {
+  MapBytes m;
+  m.path = map.path;
+  m.data = map.bytes.data();
+  m.header = map.header;
+  m.checksum = map.checksum;
+  return m;
 }
 
 // Prints each lump's comparison; returns the names of those that differ.
-std::vector<std::string> CompareLumps(const LoadedMap& a, const LoadedMap& b) {
+std::vector<std::string> CompareLumps(const MapBytes& a, const MapBytes& b) {
   std::vector<std::string> differing;
   std::printf("lumps (entities aside):\n");
   for (int i = bsp::kEntities + 1; i < bsp::kLumpCount; ++i) {
-    const int64_t at = FirstDifference(a, b, i);
+    const int64_t at = FirstLumpDifference(a, b, i);
     const int32_t la = a.header.lumps[i].length, lb = b.header.lumps[i].length;
     if (at < 0) {
       std::printf("  %2d %-13s same (%d bytes)\n", i, bsp::LumpName(i), la);
@@ -80,26 +79,6 @@ std::vector<std::string> CompareLumps(const LoadedMap& a, const LoadedMap& b) {
                   static_cast<long long>(at), la, lb);
   }
   return differing;
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-  return text;
-}
-
-void PrintVerdict(const LoadedMap& a, const LoadedMap& b, const std::vector<std::string>& differing) {
-  char checksums[64];
-  std::snprintf(checksums, sizeof checksums, "%08x", a.checksum);
-  if (a.checksum == b.checksum) {
-    std::printf("verdict: players who have %s can join a server running %s (same checksum %s)\n", a.path.c_str(),
-                b.path.c_str(), checksums);
-    return;
-  }
-  std::snprintf(checksums, sizeof checksums, "%08x, saved %08x", a.checksum, b.checksum);
-  std::printf("verdict: players who have %s cannot join a server running %s (checksum %s): lump%s %s differ%s\n",
-              a.path.c_str(), b.path.c_str(), checksums, differing.size() == 1 ? "" : "s",
-              JoinNames(differing).c_str(), differing.size() == 1 ? "s" : "");
 }
 
 }  // namespace
@@ -118,8 +97,9 @@ int RunDiff(const std::string& originalPath, const std::string& savedPath) {
   PrintBlocks('-', "removed", diff.removed, original);
   PrintBlocks('+', "added", diff.added, saved);
   CompareSpawns(original, saved);
-  const std::vector<std::string> differing = CompareLumps(original, saved);
-  PrintVerdict(original, saved, differing);
+  const MapBytes a = BytesOf(original), b = BytesOf(saved);
+  const std::vector<std::string> differing = CompareLumps(a, b);
+  std::printf("%s\n", VerdictLine(a, b, differing).c_str());
   return 0;
 }
 

@@ -25,17 +25,6 @@ bool StandingHullInSolid(const float p[3], void* context) {
   return t.startSolid || t.allSolid;
 }
 
-struct Spot {
-  size_t block;
-  SpawnSpot spot;
-};
-
-// Each team's spots in block order.
-struct TeamSpots {
-  std::vector<Spot> spots[3];   // CT, T, VIP
-  int counts[3] = {};           // all of them, also those past SPAWN_RULES_MAX_SPOTS
-};
-
 int TeamIndex(Kind kind) { return kind == Kind::SpawnCT ? 0 : kind == Kind::SpawnT ? 1 : 2; }
 
 Kind SpawnKind(std::string_view classname) {
@@ -54,23 +43,23 @@ std::string_view ClassOf(const bsp::EntityBlock& block) {
 
 // Adds a spawn point to its team; the first SPAWN_RULES_MAX_SPOTS of a team
 // are kept.
-void AddSpot(size_t index, Kind kind, const bsp::EntityBlock& block, const bsp::Geometry& g, TeamSpots* teams) {
+void AddSpot(size_t index, Kind kind, const bsp::EntityBlock& block, const bsp::Geometry& g, SpawnTeams* teams) {
   const int team = TeamIndex(kind);
   ++teams->counts[team];
   if (teams->spots[team].size() >= SPAWN_RULES_MAX_SPOTS) return;
   // Without an origin the game leaves the spot at 0 0 0.
   const PlacedEntity e = Classify(block, g);
-  teams->spots[team].push_back(Spot{index, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}});
+  teams->spots[team].push_back(TeamSpot{index, {{e.origin[0], e.origin[1], e.origin[2]}, false, false, false}});
 }
 
 // Sets `stuck` of every kept spot, once every obstacle is known.
-void MarkStuck(const Obstacles& obstacles, TeamSpots* teams) {
-  for (std::vector<Spot>& spots : teams->spots)
-    for (Spot& s : spots)
+void MarkStuck(const Obstacles& obstacles, SpawnTeams* teams) {
+  for (std::vector<TeamSpot>& spots : teams->spots)
+    for (TeamSpot& s : spots)
       s.spot.stuck = SpotIsStuck(s.spot.origin, StandingHullInSolid, const_cast<Obstacles*>(&obstacles));
 }
 
-bsp::Vec3 OriginOf(const Spot& s) { return {s.spot.origin[0], s.spot.origin[1], s.spot.origin[2]}; }
+bsp::Vec3 OriginOf(const TeamSpot& s) { return {s.spot.origin[0], s.spot.origin[1], s.spot.origin[2]}; }
 
 double Distance(const bsp::Vec3& a, const bsp::Vec3& b) {
   double sum = 0;
@@ -82,8 +71,8 @@ double Distance(const bsp::Vec3& a, const bsp::Vec3& b) {
 }
 
 // The first of spots, other than self, that crowds the spot s.
-bool NoteCrowd(const std::vector<Spot>& spots, const SpawnSpot& s, const Spot* self, SpotFault* fault) {
-  for (const Spot& other : spots) {
+bool NoteCrowd(const std::vector<TeamSpot>& spots, const SpawnSpot& s, const TeamSpot* self, SpotFault* fault) {
+  for (const TeamSpot& other : spots) {
     if (&other == self || !SpotsCrowd(s.origin, other.spot.origin)) continue;
     fault->crowdBlock = other.block;
     fault->crowdOrigin = OriginOf(other);
@@ -93,18 +82,18 @@ bool NoteCrowd(const std::vector<Spot>& spots, const SpawnSpot& s, const Spot* s
   return false;
 }
 
-std::vector<SpawnSpot> SpotsOf(const std::vector<Spot>& spots) {
+std::vector<SpawnSpot> SpotsOf(const std::vector<TeamSpot>& spots) {
   std::vector<SpawnSpot> team;
-  for (const Spot& s : spots) team.push_back(s.spot);
+  for (const TeamSpot& s : spots) team.push_back(s.spot);
   return team;
 }
 
 // The round start of a team meets the players of the other: a T spot within
 // reach of a CT spot is crowded too.
-TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>* faults) {
+TeamFigures CheckTeam(Kind kind, const SpawnTeams& teams, std::vector<SpotFault>* faults) {
   const Kind rival = kind == Kind::SpawnCT ? Kind::SpawnT : Kind::SpawnCT;
-  const std::vector<Spot>& spots = teams.spots[TeamIndex(kind)];
-  const std::vector<Spot>& rivals = teams.spots[TeamIndex(rival)];
+  const std::vector<TeamSpot>& spots = teams.spots[TeamIndex(kind)];
+  const std::vector<TeamSpot>& rivals = teams.spots[TeamIndex(rival)];
   std::vector<SpawnSpot> team = SpotsOf(spots), others = SpotsOf(rivals);
   const TeamFigures figures = CheckTeamSpots(team.data(), teams.counts[TeamIndex(kind)], others.data(),
                                              teams.counts[TeamIndex(rival)]);
@@ -124,9 +113,9 @@ TeamFigures CheckTeam(Kind kind, const TeamSpots& teams, std::vector<SpotFault>*
   return figures;
 }
 
-void CheckVip(const TeamSpots& teams, SpawnCheck* check) {
+void CheckVip(const SpawnTeams& teams, SpawnCheck* check) {
   check->vipSpots = teams.counts[TeamIndex(Kind::SpawnVIP)];
-  for (const Spot& s : teams.spots[TeamIndex(Kind::SpawnVIP)]) {
+  for (const TeamSpot& s : teams.spots[TeamIndex(Kind::SpawnVIP)]) {
     if (!s.spot.stuck) continue;
     ++check->vipStuck;
     SpotFault fault;
@@ -138,7 +127,12 @@ void CheckVip(const TeamSpots& teams, SpawnCheck* check) {
   }
 }
 
-SpawnCheck Judge(const TeamSpots& teams) {
+}  // namespace
+
+const std::vector<TeamSpot>& SpawnTeams::Of(Kind kind) const { return spots[TeamIndex(kind)]; }
+int SpawnTeams::CountOf(Kind kind) const { return counts[TeamIndex(kind)]; }
+
+SpawnCheck JudgeSpawns(const SpawnTeams& teams) {
   SpawnCheck check;
   check.ct = CheckTeam(Kind::SpawnCT, teams, &check.faults);
   check.t = CheckTeam(Kind::SpawnT, teams, &check.faults);
@@ -146,23 +140,25 @@ SpawnCheck Judge(const TeamSpots& teams) {
   return check;
 }
 
-}  // namespace
-
 // The first block is the world: the game never takes it for a spot.
-SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry) {
-  TeamSpots teams;
+SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry,
+                        const std::vector<bsp::SolidBrush>& brushes) {
+  SpawnTeams teams;
   for (size_t i = 1; i < blocks.size(); ++i) {
     const Kind kind = SpawnKind(ClassOf(blocks[i]));
     if (kind != Kind::Other) AddSpot(i, kind, blocks[i], geometry, &teams);
   }
-  const std::vector<bsp::SolidBrush> brushes = bsp::SolidBrushes(blocks, geometry);
   MarkStuck(Obstacles{geometry, brushes}, &teams);
-  return Judge(teams);
+  return teams;
+}
+
+SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry) {
+  return JudgeSpawns(GatherSpawns(blocks, geometry, bsp::SolidBrushes(blocks, geometry)));
 }
 
 bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string* error) {
   if (!ReadHullFile(path, &geometry_, error)) return false;
-  TeamSpots teams;
+  SpawnTeams teams;
   brushes_.clear();
   bsp::EntityScan scan(geometry_.entities);
   bsp::SolidBrush brush;
@@ -183,7 +179,7 @@ bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string
   }
   if (!CheckBrushHulls(path, geometry_, brushes_, error)) return false;
   MarkStuck(Obstacles{geometry_, brushes_}, &teams);
-  *check = Judge(teams);
+  *check = JudgeSpawns(teams);
   return true;
 }
 

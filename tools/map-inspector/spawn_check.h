@@ -32,6 +32,28 @@ struct SpawnCheck {
   std::vector<SpotFault> faults;   // CT's, T's, then VIP starts, each in block order
 };
 
+// A spawn point of a team: its block and the spot as the rules take it.
+struct TeamSpot {
+  size_t block;      // index into the blocks
+  SpawnSpot spot;    // origin (0 0 0 without a finite one) and stuck set
+};
+
+// Each team's spots in block order, the first SPAWN_RULES_MAX_SPOTS of each
+// kept, all of them counted.
+struct SpawnTeams {
+  std::vector<TeamSpot> spots[3];   // CT, T, VIP
+  int counts[3] = {};
+  const std::vector<TeamSpot>& Of(Kind kind) const;
+  int CountOf(Kind kind) const;
+};
+
+// The spawn points among blocks, the first block (the world) aside, each
+// tested for stuck against the world and the given brushes.
+SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry,
+                        const std::vector<bsp::SolidBrush>& brushes);
+// The round-start figures and faults of gathered teams.
+SpawnCheck JudgeSpawns(const SpawnTeams& teams);
+
 // Checks the spawn points among blocks, the first block (the world) aside as
 // the game leaves it, against the world and the solid brush entities among
 // blocks. Only the clip hulls of geometry are traced.

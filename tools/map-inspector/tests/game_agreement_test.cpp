@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fill_checker.h"
 #include "simulator/sim.h"
 #include "spawn_check.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -117,6 +120,67 @@ TEST(GameAgreement, TheToolAndTheGameGiveTheSameFigures) {
       EXPECT_EQ(outlines[1], crowded);
     } else {
       EXPECT_LE(outlines[0] + outlines[1], stuck + crowded);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The fill in the game (main menu 7) chooses with the engine's traces what
+// `tessary-map fill` chooses with the map's hulls: the same spots, and a
+// judge that shares no code with the fill finds each of them sound.
+TEST(GameAgreement, TheGamesFillIsTheToolsAndIsSound) {
+  std::vector<std::string> maps = Maps();
+  if (maps.size() == 1) std::cout << "../shared/maps is absent: only the bundled map is filled\n";
+  struct Team {
+    const char* key;
+    const char* option;
+  };
+  for (const std::string& path : maps) {
+    for (const Team& team : {Team{"slot1", "--ct"}, Team{"slot2", "--t"}}) {
+      SCOPED_TRACE(path + " " + team.option);
+      maptest::TempDir dir;
+      const std::string byTool = dir.File("tool.bsp");
+      const maptest::ToolRun run = maptest::RunTool({"fill", path, team.option, "16", "-o", byTool});
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
+
+      sim::Server s;
+      ASSERT_TRUE(s.LoadPlugin(TESSARY_PLUGIN_PATH)) << s.Host().Error();
+      s.AddMapFile(path);
+      s.LoadMap(NameOf(path));
+      sim::ConnectResult admin = s.Connect("host", "loopback");
+      ASSERT_TRUE(admin.admitted);
+      s.RunFrame(0.1f);
+      s.Messages().Clear();
+      s.ClientCommand(admin.index, {"slot7"});
+      s.ClientCommand(admin.index, {team.key});
+      std::vector<std::string> told;
+      for (const sim::NetMessage& m : s.Messages().UserMessages("SayText", admin.index)) told.push_back(m.Str(1));
+      ASSERT_EQ(told.size(), 1u);
+      if (run.status == 1) {
+        // No room in the tool, none in the game: the same figure.
+        EXPECT_EQ(told[0].rfind("Room for only ", 0), 0u) << told[0];
+        EXPECT_NE(run.out.find(told[0].substr(std::strlen("Room for only "), told[0].find(' ', 14) - 14)), std::string::npos)
+            << told[0] << run.out;
+        continue;
+      }
+      s.SetCvar("map_save_name", "filled");
+      s.ClientCommand(admin.index, {"slot6"});
+      s.ClientCommand(admin.index, {"slot1"});
+      const std::string byGame = s.GameDirPath() + "/maps/filled.bsp";
+      ASSERT_TRUE(maptest::FileExists(byGame)) << told[0];
+      const maptest::FillJudgement game = maptest::JudgeFill(path, byGame);
+      const maptest::FillJudgement tool = maptest::JudgeFill(path, byTool);
+      ASSERT_TRUE(game.readable && tool.readable);
+      EXPECT_TRUE(game.faults.empty()) << game.faults.front();
+      ASSERT_EQ(game.added.size(), tool.added.size()) << told[0];
+      for (size_t i = 0; i < game.added.size(); i++) {
+        EXPECT_EQ(game.added[i].classname, tool.added[i].classname);
+        EXPECT_EQ(game.added[i].origin, tool.added[i].origin) << "spot " << i;
+        EXPECT_EQ(game.added[i].yaw, tool.added[i].yaw) << "spot " << i;
+      }
     }
   }
 }

@@ -1,0 +1,123 @@
+#include "editing/placing.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "editing/editing.h"
+#include "mapdata/blockowners.h"
+#include "mapdata/entitytext.h"
+#include "shell/editor.h"
+#include "shell/hooks.h"
+#include "shell/precaches.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+double Whole(float v) {
+  return v >= -0.5f && v <= 0.0f ? 0.0 : (double)v;
+}
+
+// How far a crouching player's origin lies below a standing one's.
+static const float CROUCH_DROP = 18.0f;
+
+static bool AdminCrouches() {
+  const entvars_t &v = g_Editor.pAdmin->v;
+  float height = v.maxs.z - v.mins.z;
+  return (v.flags & FL_DUCKING) != 0 || (height > 0.0f && height < 54.0f);
+}
+
+Vector SpawnPointSpot() {
+  Vector origin = g_Editor.pAdmin->v.origin;
+  // A spawn point serves standing players, whatever the administrator does.
+  origin.z += 5.0f + (AdminCrouches() ? CROUCH_DROP : 0.0f);
+  return origin;
+}
+
+bool FindGroundInSight(Vector *hit) {
+  const edict_t *admin = g_Editor.pAdmin;
+  g_engfuncs.pfnMakeVectors(&admin->v.v_angle.x);
+  Vector eye = admin->v.origin;
+  eye.x += admin->v.view_ofs.x;
+  eye.y += admin->v.view_ofs.y;
+  eye.z += admin->v.view_ofs.z;
+  const Vector &forward = gpGlobals->v_forward;
+  Vector end = {eye.x + forward.x * 9999.0f, eye.y + forward.y * 9999.0f, eye.z + forward.z * 9999.0f};
+  TraceResult trace;
+  memset(&trace, 0, sizeof(trace));
+  g_engfuncs.pfnTraceLine(&eye.x, &end.x, 1, g_Editor.pAdmin, &trace);
+  if (!(trace.vecPlaneNormal.z > 0.5f)) return false;
+  *hit = trace.vecEndPos;
+  return true;
+}
+
+// Placed entities face the administrator's way, level: mappers give these
+// entities a yaw only, and a pitch would tilt an item or a spawning player.
+void PlaceFacingAdmin(edict_t *e, const Vector &origin) {
+  g_engfuncs.pfnSetOrigin(e, &origin.x);
+  e->v.angles.x = 0.0f;
+  e->v.angles.y = g_Editor.pAdmin->v.angles.y;
+  e->v.angles.z = 0.0f;
+}
+
+bool FormatSpawnPointBlock(char *block, const Vector &origin, const Vector &angles, const char *classname) {
+  int written = snprintf(block, BLOCK_BUFFER,
+                         "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
+                         Whole(origin.x), Whole(origin.y), Whole(origin.z), Whole(angles.x), Whole(angles.y),
+                         Whole(angles.z), classname);
+  // A block cut short by its buffer would corrupt the entity text.
+  return written >= 0 && written < BLOCK_BUFFER;
+}
+
+edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why) {
+  string_t name = EngineString(classname);
+  edict_t *e = g_engfuncs.pfnCreateNamedEntity(name);
+  if (e == NULL) {
+    // The engine gives no entity for a class the game has no code for.
+    *why = PLACE_NO_CLASS;
+    return NULL;
+  }
+  e->v.classname = name;
+  g_engfuncs.pfnSetOrigin(e, &origin.x);
+  e->v.angles = angles;
+  char block[BLOCK_BUFFER];
+  TextBlock b;
+  b.start = EntityTextCharacters();
+  if (!FormatSpawnPointBlock(block, e->v.origin, e->v.angles, STRING(e->v.classname)) || !AppendEntityBlock(block)) {
+    // An entity no text holds would be counted and chosen, and never removed.
+    e->v.flags |= FL_KILLME;
+    *why = PLACE_NO_ROOM;
+    return NULL;
+  }
+  b.end = EntityTextCharacters();
+  NotePlacedBlock(e, b);
+  Spawn(e);
+  return e;
+}
+
+void GiveGameKey(edict_t *e, const char *classname, const char *key, const char *value) {
+  if (!gpGamedllFuncs || !gpGamedllFuncs->dllapi_table || !gpGamedllFuncs->dllapi_table->pfnKeyValue) return;
+  // The record's texts are the game's to read, not to keep: copies of the plugin's own.
+  static char className[256], keyName[256], valueText[1024];
+  CopyText(className, sizeof(className), classname);
+  CopyText(keyName, sizeof(keyName), key);
+  CopyText(valueText, sizeof(valueText), value);
+  KeyValueData data;
+  data.szClassName = className;
+  data.szKeyName = keyName;
+  data.szValue = valueText;
+  data.fHandled = 0;
+  gpGamedllFuncs->dllapi_table->pfnKeyValue(e, &data);
+}
+
+bool RunGameSpawn(edict_t *e) {
+  if (!gpGamedllFuncs || !gpGamedllFuncs->dllapi_table || !gpGamedllFuncs->dllapi_table->pfnSpawn) return false;
+  HoldBackNewPrecaches();
+  gpGamedllFuncs->dllapi_table->pfnSpawn(e);
+  return ReleasePrecaches();
+}
+
+bool IsSpawnPointClass(const char *classname) {
+  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
+    if (strcmp(classname, g_SpawnPointTypes[row].classname) == 0) return true;
+  return false;
+}

@@ -1,0 +1,47 @@
+// What placing, moving, filling and taking back changes share: where a new
+// spot or item goes, how entities are put in the game, and how their blocks
+// are written and found.
+#ifndef TESSARY_EDITING_PLACING_H
+#define TESSARY_EDITING_PLACING_H
+
+#include "mapdata/entityblocks.h"
+#include "sdk/engine.h"
+
+enum { BLOCK_BUFFER = 256 };
+
+// A coordinate as "%.0f" writes it, but never as "-0".
+double Whole(float v);
+
+// Where a spawn point placed now goes: 5 units above the administrator
+// standing, whether or not they crouch.
+Vector SpawnPointSpot();
+// Where the administrator's sight line meets a surface; false unless that
+// surface faces upward.
+bool FindGroundInSight(Vector *hit);
+// The entity at origin, level, facing the administrator's way.
+void PlaceFacingAdmin(edict_t *e, const Vector &origin);
+
+// A spawn point's block as the editor writes it; false when it does not fit
+// BLOCK_BUFFER.
+bool FormatSpawnPointBlock(char *block, const Vector &origin, const Vector &angles, const char *classname);
+// A new spawn point entity at origin with angles, its block appended and
+// owned, its model given; null (and nothing left of it) when the game has no
+// such class or the block does not fit, `why` saying which.
+enum PlaceFailure { PLACE_NO_CLASS, PLACE_NO_ROOM };
+edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why);
+
+// The game's own key handling and spawn of an entity the plugin created,
+// with every precache of a name the map did not load held back; true when
+// something was held back.
+void GiveGameKey(edict_t *e, const char *classname, const char *key, const char *value);
+bool RunGameSpawn(edict_t *e);
+
+// The block of e in the entity text: its own, or for an entity without one
+// the first block of its class within a unit of its origin that no other
+// entity of the game owns. False when there is none.
+bool EntityBlockOf(const edict_t *e, const char *classname, TextBlock *b);
+
+// One of the spawn point types' classes.
+bool IsSpawnPointClass(const char *classname);
+
+#endif
