@@ -147,7 +147,14 @@ void LinkEdict(State& st, int index) {
   Unlink(st, index);
   if (index > st.options.maxClients && Load<int32_t>(v, hlabi::entvars::solid) == kSolidBsp && model > 0 &&
       static_cast<size_t>(model) < st.geometry.models.size()) {
-    st.linkedBrushes.insert(LinkedSlot(st, index), LinkedBrush{index, model, absmin, absmax});
+    LinkedBrush b;
+    b.index = index;
+    b.model = model;
+    for (int k = 0; k < 3; ++k) {
+      b.absmin[k] = absmin[k];
+      b.absmax[k] = absmax[k];
+    }
+    st.linkedBrushes.insert(LinkedSlot(st, index), b);
   }
 }
 

@@ -191,7 +191,7 @@ void CollectSolidBrushes(const State& st, int hull, const Vec3& start, const Vec
                          std::vector<bsp::SolidBrush>* brushes, std::vector<int>* owners) {
   brushes->clear();
   owners->clear();
-  Vec3 lo, hi;
+  float lo[3], hi[3];
   for (int k = 0; k < 3; ++k) {
     lo[k] = std::min(start[k], end[k]) + kHullMins[hull][k] - 1.0f;
     hi[k] = std::max(start[k], end[k]) - kHullMins[hull][k] + 1.0f;

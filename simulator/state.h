@@ -54,11 +54,12 @@ struct Precache {
   const char* Text() const { return pointer != 0 ? reinterpret_cast<const char*>(pointer) : name.c_str(); }
 };
 
-// A solid brush entity as the engine linked it: where its bounds were then.
+// A solid brush entity as the engine linked it: where its bounds were then
+// (plain floats: every trace reads them all).
 struct LinkedBrush {
   int index = 0;
   int model = 0;
-  Vec3 absmin{}, absmax{};
+  float absmin[3] = {}, absmax[3] = {};
 };
 
 struct UserMessage {
