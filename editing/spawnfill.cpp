@@ -337,7 +337,7 @@ static void FindRoom(FillResult *result, int wanted) {
 // `added` of the result's spots after the team's own.
 static int AtOnceWith(const FillRequest &r, const FillResult *result, int added) {
   int kept = r.ownCount < FILL_SPOTS_KEPT ? r.ownCount : FILL_SPOTS_KEPT;
-  memcpy(g_Spots, r.own, (size_t)kept * sizeof(SpawnSpot));
+  if (kept > 0) memcpy(g_Spots, r.own, (size_t)kept * sizeof(SpawnSpot));
   for (int k = 0; k < added; k++) {
     memcpy(g_Spots[kept + k].origin, result->origin[k], sizeof(result->origin[k]));
     g_Spots[kept + k].stuck = false;

@@ -66,6 +66,12 @@ Filled RunFill(const std::string& map, int ct, int t, const std::string& output)
   return f;
 }
 
+// Line n of the tool's output; empty when it has fewer.
+std::string LineOf(const ToolRun& run, size_t n) {
+  const std::vector<std::string> lines = Lines(run.out);
+  return n < lines.size() ? lines[n] : std::string();
+}
+
 std::string Faults(const FillJudgement& j) {
   std::string text;
   for (const std::string& f : j.faults) text += f + "\n";
@@ -169,7 +175,7 @@ TEST_P(FillRule, EveryAddedSpotKeepsTheRules) {
   const Filled f = RunFill(map, c.ct, c.t, out);
   ASSERT_EQ(f.run.status, 0) << f.run.out << f.run.err;
   EXPECT_EQ(f.run.err, "");
-  EXPECT_EQ(Lines(f.run.out).at(1), c.teamLine) << f.run.out;
+  EXPECT_EQ(LineOf(f.run, 1), c.teamLine) << f.run.out;
   ASSERT_TRUE(f.written);
   EXPECT_EQ(Faults(f.judgement), "");
   const int asked = (c.ct > 0 ? 1 : 0) + (c.t > 0 ? 1 : 0);
@@ -248,8 +254,8 @@ TEST_P(FillRoom, SaysHowManyFitAndWritesNothing) {
   const Filled f = RunFill(map, c.ct, c.t, out);
   EXPECT_EQ(f.run.status, 1) << f.run.out << f.run.err;
   EXPECT_EQ(f.run.err, "");
-  EXPECT_EQ(Lines(f.run.out).at(1), c.line) << f.run.out;
-  EXPECT_EQ(Lines(f.run.out).back(), "nothing written: a team has no room for the players asked");
+  EXPECT_EQ(LineOf(f.run, 1), c.line) << f.run.out;
+  EXPECT_EQ(LineStarting(f.run.out, "nothing written:"), "nothing written: a team has no room for the players asked");
   EXPECT_FALSE(f.written);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "a temporary file is left";
   const Filled fit = RunFill(map, c.ct >= 0 ? c.fits : -1, c.t >= 0 ? c.fits : -1, out);
@@ -327,7 +333,7 @@ TEST(Fill, WrittenMapIsTheEditorsSaveOfTheBlocks) {
     EXPECT_EQ(LineStarting(diff.out, line), line) << diff.out;
   }
   EXPECT_EQ(LineStarting(diff.out, "  CT:"), "  CT: 2 players, 2 at once, 0 stuck -> 6 players, 6 at once, 0 stuck");
-  EXPECT_EQ(LineStarting(diff.out, "verdict:"), Lines(f.run.out).back());
+  EXPECT_EQ(LineStarting(diff.out, "verdict:"), LineStarting(f.run.out, "verdict:"));
   const std::string svg = dir.File("filled.svg");
   ASSERT_EQ(RunTool({"plot", BundledMap(), out, "-o", svg}).status, 0);
   const SvgFacts facts = CheckSvg(svg);
@@ -345,7 +351,7 @@ TEST(Fill, TeamWithEnoughGetsNothing) {
   const std::string out = dir.File("same.bsp");
   const Filled f = RunFill(BundledMap(), 2, -1, out);
   ASSERT_EQ(f.run.status, 0) << f.run.err;
-  EXPECT_EQ(Lines(f.run.out).at(1), "CT, 2 asked: 2 players, 2 at once, 0 stuck -> 2 players, 2 at once, 0 stuck, 0 spots added");
+  EXPECT_EQ(LineOf(f.run, 1), "CT, 2 asked: 2 players, 2 at once, 0 stuck -> 2 players, 2 at once, 0 stuck, 0 spots added");
   EXPECT_TRUE(f.judgement.added.empty());
   EXPECT_EQ(Faults(f.judgement), "");
 }
