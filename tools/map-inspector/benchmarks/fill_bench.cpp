@@ -3,9 +3,9 @@
 // the 50 ms a map start can spare. The map's hulls stand in for the
 // engine's traces. Without ../shared/maps the bundled map stands in.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -56,39 +56,21 @@ void FillBothTeams(const FillSubject& s, FillResult* ct, FillResult* t) {
   FillTeam(s.world->World(), tf.request, t);
 }
 
+// The slowest map's time for both teams, over the runs of each.
+double g_SlowestMs = 0;
+
 void FillMap(benchmark::State& state, const FillSubject* s) {
   FillResult ct, t;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     FillBothTeams(*s, &ct, &t);
     benchmark::DoNotOptimize(ct.room + t.room);
   }
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  if (state.iterations() > 0) g_SlowestMs = std::max(g_SlowestMs, spent.count() / state.iterations());
   state.SetLabel("CT room " + std::to_string(ct.room) + " of " + std::to_string(ct.needed) + ", T room " +
                  std::to_string(t.room) + " of " + std::to_string(t.needed));
 }
-
-// Each map's median beside the budget.
-class BudgetReporter : public benchmark::ConsoleReporter {
- public:
-  using benchmark::ConsoleReporter::ConsoleReporter;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    benchmark::ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-      worst_ = std::max(worst_, ms);
-    }
-  }
-
-  void Finalize() override {
-    std::fprintf(stdout, "\nboth teams to %d on each map, slowest %.2f ms, budget %.0f ms: %s\n", kPlayers, worst_,
-                 kBudgetMs, worst_ <= kBudgetMs ? "met" : "MISSED");
-  }
-
- private:
-  double worst_ = 0;
-};
 
 }  // namespace
 
@@ -111,9 +93,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Fill/" + s->name).c_str(), FillMap, s.get())->Unit(benchmark::kMillisecond);
     Subjects().push_back(std::move(s));
   }
-  BudgetReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\nboth teams to %d on each map, slowest %.2f ms, budget %.0f ms: %s\n", kPlayers, g_SlowestMs,
+              kBudgetMs, g_SlowestMs <= kBudgetMs ? "met" : "MISSED");
   benchmark::Shutdown();
   return 0;
 }

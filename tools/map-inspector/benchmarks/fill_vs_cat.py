@@ -5,31 +5,21 @@ usage: fill_vs_cat.py TESSARY_MAP [RUNS] [MAP...]
 Runs each command RUNS times (default 50), alternating, after a warm-up that
 puts the file in the page cache, both with their output to /dev/null, and
 prints for each map the median wall time of each and their ratio against
-the 20x target. OUT is a fresh file in a temporary folder beside nothing
-else; the fill writes it when both teams reach 16 players at one round
-start (exit 0) and writes nothing when one has no room (exit 1). Without
-maps it takes the largest .bsp in ../shared/maps beside the repository.
+the 20x target. OUT goes to a temporary folder; the fill writes it when
+both teams reach 16 players at one round start (exit 0) and writes nothing
+when one has no room (exit 1). Without maps it takes the largest .bsp in
+../shared/maps beside the repository.
 Exit status 0 when every map meets the target, 1 when one does not, 2 on a
 usage error.
 """
-import glob
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from timing import read_arguments, shared_maps, wall_time
 
 TARGET = 20.0
-
-
-def wall_time(command, allowed):
-    start = time.perf_counter()
-    status = subprocess.call(command, stdout=subprocess.DEVNULL)
-    elapsed = time.perf_counter() - start
-    if status not in allowed:
-        sys.exit("%s exited with %d" % (" ".join(command[:2]), status))
-    return elapsed, status
 
 
 def time_map(tool, path, runs, folder):
@@ -55,18 +45,11 @@ def time_map(tool, path, runs, folder):
 
 
 def main(args):
-    if not args:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+    arguments = read_arguments(args, __doc__)
+    if arguments is None:
         return 2
-    tool, rest = args[0], args[1:]
-    runs = 50
-    if rest and rest[0].isdigit():
-        runs, rest = int(rest[0]), rest[1:]
-    maps = rest
-    if not maps:
-        here = os.path.dirname(os.path.abspath(__file__))
-        shared = glob.glob(os.path.join(here, "..", "..", "..", "..", "shared", "maps", "*.bsp"))
-        maps = sorted(shared, key=os.path.getsize)[-1:]
+    tool, runs, maps = arguments
+    maps = maps or sorted(shared_maps(), key=os.path.getsize)[-1:]
     if not maps:
         print("no maps to time", file=sys.stderr)
         return 2

@@ -72,6 +72,11 @@ std::string LineOf(const ToolRun& run, size_t n) {
   return n < lines.size() ? lines[n] : std::string();
 }
 
+// The room with these blocks filled: the map in dir, the output beside it.
+Filled FillRoomWith(const TempDir& dir, const std::vector<std::string>& blocks, int ct, int t) {
+  return RunFill(Room(dir, "room.bsp", blocks), ct, t, dir.File("filled.bsp"));
+}
+
 std::string Faults(const FillJudgement& j) {
   std::string text;
   for (const std::string& f : j.faults) text += f + "\n";
@@ -171,8 +176,7 @@ class FillRule : public testing::TestWithParam<RuleCase> {};
 TEST_P(FillRule, EveryAddedSpotKeepsTheRules) {
   const RuleCase& c = GetParam();
   TempDir dir;
-  const std::string map = Room(dir, "room.bsp", c.blocks), out = dir.File("filled.bsp");
-  const Filled f = RunFill(map, c.ct, c.t, out);
+  const Filled f = FillRoomWith(dir, c.blocks, c.ct, c.t);
   ASSERT_EQ(f.run.status, 0) << f.run.out << f.run.err;
   EXPECT_EQ(f.run.err, "");
   EXPECT_EQ(LineOf(f.run, 1), c.teamLine) << f.run.out;
@@ -182,7 +186,7 @@ TEST_P(FillRule, EveryAddedSpotKeepsTheRules) {
   EXPECT_GE(f.judgement.added.size(), static_cast<size_t>(asked));
   for (const AddedSpot& s : f.judgement.added) EXPECT_TRUE(c.each(s)) << s.classname << " at " << Origin(s);
   // The game's own figures of the written map.
-  const ToolRun check = RunTool({"check", out});
+  const ToolRun check = RunTool({"check", dir.File("filled.bsp")});
   EXPECT_EQ(check.status, 0) << check.out;
   const struct { const char* label; int asked; } teams[] = {{"CT", c.ct}, {"T", c.t}};
   for (const auto& team : teams) {
@@ -250,15 +254,14 @@ class FillRoom : public testing::TestWithParam<RoomCase> {};
 TEST_P(FillRoom, SaysHowManyFitAndWritesNothing) {
   const RoomCase& c = GetParam();
   TempDir dir;
-  const std::string map = Room(dir, "room.bsp", c.blocks), out = dir.File("filled.bsp");
-  const Filled f = RunFill(map, c.ct, c.t, out);
+  const Filled f = FillRoomWith(dir, c.blocks, c.ct, c.t);
   EXPECT_EQ(f.run.status, 1) << f.run.out << f.run.err;
   EXPECT_EQ(f.run.err, "");
   EXPECT_EQ(LineOf(f.run, 1), c.line) << f.run.out;
   EXPECT_EQ(LineStarting(f.run.out, "nothing written:"), "nothing written: a team has no room for the players asked");
   EXPECT_FALSE(f.written);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "a temporary file is left";
-  const Filled fit = RunFill(map, c.ct >= 0 ? c.fits : -1, c.t >= 0 ? c.fits : -1, out);
+  const Filled fit = FillRoomWith(dir, c.blocks, c.ct >= 0 ? c.fits : -1, c.t >= 0 ? c.fits : -1);
   EXPECT_EQ(fit.run.status, 0) << fit.run.out << fit.run.err;
   EXPECT_EQ(Faults(fit.judgement), "");
 }
