@@ -39,7 +39,7 @@ static const float FILL_SAME_PLACE = 36.0f;
 // A new spot sits on the floor the walk found, within this of it.
 static const float FILL_FLOOR_SLACK = 2.0f;
 // Crowding is judged with each other spot pulled this much closer, so that
-// a judge who rounds otherwise reaches the same answer.
+// a check that rounds otherwise reaches the same answer.
 static const float FILL_CROWD_MARGIN = 0.01f;
 // Spots further apart than this along any axis never crowd: the radius and
 // the player's box, lifted, reach no further.
