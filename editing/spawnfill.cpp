@@ -4,9 +4,10 @@
 // two spots on one level can be without crowding, four grid cells; every
 // other cell each way is whole-numbered, so four such lattices, half a
 // spacing apart, share the walk. A lattice cell that is free with a margin,
-// on the floor, where the team buys and crowds no spawn point becomes a
-// spot of its lattice, in the order the walk reaches them; the walk stops
-// once one lattice holds enough, and that lattice is the fill.
+// on the floor, where the team buys and crowds no spawn point (the VIP's
+// starts too) becomes a spot of its lattice, in the order the walk reaches
+// them; the walk stops once one lattice holds enough, and that lattice is
+// the fill.
 #include "editing/spawnfill.h"
 
 #include <math.h>
@@ -223,6 +224,8 @@ static bool CrowdsAny(const float spot[3], const FillLattice &lattice) {
     if (CrowdsSpot(spot, r.own[k].origin)) return true;
   for (int k = 0; k < r.otherCount; k++)
     if (CrowdsSpot(spot, r.others[k].origin)) return true;
+  for (int k = 0; k < r.vipCount; k++)
+    if (CrowdsSpot(spot, r.vipStarts[k].origin)) return true;
   for (int k = 0; k < lattice.room; k++)
     if (CrowdsSpot(spot, lattice.origin[k])) return true;
   return false;

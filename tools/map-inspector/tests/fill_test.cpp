@@ -156,6 +156,12 @@ const RuleCase kRuleCases[] = {
      6, -1,
      "CT, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
      [](const AddedSpot& s) { return Origin(s) != "-318 -400 36"; }},
+    // The VIP stands on his start at a round start: it is kept clear too.
+    {"ClearOfTheVipStart",
+     {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"VIP", "-318 -400 36"})},
+     6, -1,
+     "CT, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
+     [](const AddedSpot& s) { return Origin(s) != "-318 -400 36"; }},
     // Both teams fill side by side: neither crowds the other's new spots.
     {"BothTeamsSideBySide",
      {SpotBlock({"CT", "-100 300 36"}), SpotBlock({"T", "100 300 36"})},
@@ -509,23 +515,21 @@ TEST(FillSharedMaps, EveryMapFilledOrToldItsRoom) {
       const std::string& line = lines[1 + team];
       const bool ct = team == 0;
       ASSERT_EQ(line.rfind(ct ? "CT, 16 asked: " : "T, 16 asked: ", 0), 0u) << line;
-      // A team without room is filled to what the line says fits, alone.
+      // Each team alone: to 16, or to what its line says fits.
       int players = 16;
       if (line.find("-> no room: ") != std::string::npos) players = FitsAtOnce(line);
-      if (both.run.status == 0 || players < 16) {
-        std::remove(out.c_str());
-        const Filled one = RunFill(map, ct ? players : -1, ct ? -1 : players, out);
-        ASSERT_EQ(one.run.status, 0) << one.run.out << one.run.err;
-        EXPECT_EQ(Faults(one.judgement), "");
-        const ToolRun check = RunTool({"check", out});
-        ASSERT_NE(check.status, 2) << check.err;
-        int spots = 0, atOnce = 0;
-        ASSERT_EQ(std::sscanf(LineStarting(check.out, ct ? "CT:" : "T:").c_str() + (ct ? 4 : 3),
-                              "%d players, %d at once", &spots, &atOnce),
-                  2)
-            << check.out;
-        EXPECT_GE(atOnce, players);
-      }
+      std::remove(out.c_str());
+      const Filled one = RunFill(map, ct ? players : -1, ct ? -1 : players, out);
+      ASSERT_EQ(one.run.status, 0) << one.run.out << one.run.err;
+      EXPECT_EQ(Faults(one.judgement), "");
+      const ToolRun check = RunTool({"check", out});
+      ASSERT_NE(check.status, 2) << check.err;
+      int spots = 0, atOnce = 0;
+      ASSERT_EQ(std::sscanf(LineStarting(check.out, ct ? "CT:" : "T:").c_str() + (ct ? 4 : 3),
+                            "%d players, %d at once", &spots, &atOnce),
+                2)
+          << check.out;
+      EXPECT_GE(atOnce, players);
     }
     if (both.written) {
       EXPECT_EQ(Faults(both.judgement), "");
