@@ -1,10 +1,13 @@
 // The fill walks outward from the team's spots over a grid of standing
 // positions, the way a player would walk: up a step, across, down onto a
-// walkable floor. Every fourth cell each way lies on the lattice of new
-// spots, whose spacing is the closest two spots on one level can stand
-// without crowding; a lattice cell that is free with a margin, on the
-// floor, where the team buys and crowds no spawn point becomes a spot, in
-// the order the walk reaches them. The walk stops once enough are found.
+// walkable floor. New spots stand on a lattice whose spacing is the closest
+// two spots on one level can be without crowding, four grid cells; every
+// other cell each way is whole-numbered, so four such lattices, half a
+// spacing apart, share the walk. A lattice cell that is free with a margin,
+// on the floor, where the team buys and crowds no spawn point (the VIP's
+// starts too) becomes a spot of its lattice, in the order the walk reaches
+// them; the walk stops once one lattice holds enough, and that lattice is
+// the fill.
 #include "editing/spawnfill.h"
 
 #include <math.h>
@@ -13,6 +16,7 @@
 
 enum {
   FILL_CELL_STEPS = 4,        // walk cells from one lattice spot to the next
+  FILL_LATTICES = 4,          // on whole-numbered cells: 0 or half a spacing off the grid's origin, each way
   // Cells one walk may visit. A team without room for all it needs walks
   // this far and no further: about 1.7 million square units of floor, more
   // than any team's spawn area, at some 5 hull traces a cell.
@@ -36,7 +40,7 @@ static const float FILL_SAME_PLACE = 36.0f;
 // A new spot sits on the floor the walk found, within this of it.
 static const float FILL_FLOOR_SLACK = 2.0f;
 // Crowding is judged with each other spot pulled this much closer, so that
-// a judge who rounds otherwise reaches the same answer.
+// a check that rounds otherwise reaches the same answer.
 static const float FILL_CROWD_MARGIN = 0.01f;
 // Spots further apart than this along any axis never crowd: the radius and
 // the player's box, lifted, reach no further.
@@ -55,12 +59,23 @@ struct FillWalk {
   const FillWorld *world;
   const FillRequest *request;
   float anchor[2];   // grid cell 0 0, a whole-numbered spot of the team
+  int wanted;        // spots one lattice must hold
+  int full;          // the lattice that holds them, -1 while none does
   int count;
   FillCell cells[FILL_MAX_CELLS];   // in the order reached: the walk's queue
   short slots[FILL_HASH_SLOTS];     // cell index + 1, 0 for none
 };
 
 static FillWalk g_Walk;
+
+// The spots one lattice has found, in the order the walk reached them.
+struct FillLattice {
+  int room;
+  float origin[SPAWN_FILL_MAX_ADDED][3];
+  float yaw[SPAWN_FILL_MAX_ADDED];
+};
+
+static FillLattice g_Lattices[FILL_LATTICES];
 
 // The team's spots with the added ones after them, for the round-start count.
 static SpawnSpot g_Spots[FILL_SPOTS_KEPT];
@@ -148,8 +163,10 @@ static int AddCell(int i, int j, float z) {
   return k;
 }
 
-static bool OnLattice(const FillCell &c) {
-  return c.i % FILL_CELL_STEPS == 0 && c.j % FILL_CELL_STEPS == 0;
+// The lattice a cell lies on, or -1 for a cell off the whole numbers.
+static int LatticeOf(const FillCell &c) {
+  if ((c.i & 1) != 0 || (c.j & 1) != 0) return -1;
+  return ((c.i & 2) >> 1) | (c.j & 2);
 }
 
 // The standing hull at p with a margin on every side: in the standing hull's
@@ -201,14 +218,16 @@ static bool CrowdsSpot(const float spot[3], const float other[3]) {
   return SpotsCrowd(spot, other) || SpotsCrowd(spot, closer);
 }
 
-static bool CrowdsAny(const float spot[3], const FillResult *result) {
+static bool CrowdsAny(const float spot[3], const FillLattice &lattice) {
   const FillRequest &r = *g_Walk.request;
   for (int k = 0; k < r.ownCount; k++)
     if (CrowdsSpot(spot, r.own[k].origin)) return true;
   for (int k = 0; k < r.otherCount; k++)
     if (CrowdsSpot(spot, r.others[k].origin)) return true;
-  for (int k = 0; k < result->room; k++)
-    if (CrowdsSpot(spot, result->origin[k])) return true;
+  for (int k = 0; k < r.vipCount; k++)
+    if (CrowdsSpot(spot, r.vipStarts[k].origin)) return true;
+  for (int k = 0; k < lattice.room; k++)
+    if (CrowdsSpot(spot, lattice.origin[k])) return true;
   return false;
 }
 
@@ -242,25 +261,29 @@ static bool SpotOfCell(const FillCell &c, float spot[3]) {
   return false;
 }
 
-// Takes the lattice cell as the next spot when every rule allows it.
-static void TryCell(const FillCell &c, FillResult *result) {
+// Takes the cell as its lattice's next spot when every rule allows it.
+static void TryCell(const FillCell &c, FillLattice *lattice) {
   float spot[3];
   if (!SpotOfCell(c, spot)) return;
   if (spot[0] == 0.0f && spot[1] == 0.0f && spot[2] == 0.0f) return;   // the game never picks 0 0 0
   const float at[3] = {spot[0], spot[1], spot[2] + SPAWN_LIFT};
-  if (!LandsOnFloor(at, c.z) || !BuysAt(at) || CrowdsAny(spot, result)) return;
-  memcpy(result->origin[result->room], spot, sizeof(spot));
-  result->yaw[result->room] = NearestYaw(spot);
-  result->room++;
+  if (!LandsOnFloor(at, c.z) || !BuysAt(at) || CrowdsAny(spot, *lattice)) return;
+  memcpy(lattice->origin[lattice->room], spot, sizeof(spot));
+  lattice->yaw[lattice->room] = NearestYaw(spot);
+  lattice->room++;
 }
 
 // Queues a place the walk reached and tries it; false once the walk must end.
-static bool Reach(int i, int j, float z, FillResult *result, int wanted) {
+static bool Reach(int i, int j, float z) {
   if (FindCell(i, j, z) >= 0) return true;
   int k = AddCell(i, j, z);
   if (k < 0) return false;
-  if (OnLattice(g_Walk.cells[k])) TryCell(g_Walk.cells[k], result);
-  return result->room < wanted;
+  int l = LatticeOf(g_Walk.cells[k]);
+  if (l >= 0) {
+    TryCell(g_Walk.cells[k], &g_Lattices[l]);
+    if (g_Lattices[l].room >= g_Walk.wanted) g_Walk.full = l;
+  }
+  return g_Walk.full < 0;
 }
 
 // Where a player spawned on the spot lands: the walk starts there.
@@ -276,7 +299,7 @@ static bool LandingOf(const SpawnSpot &s, float landing[3]) {
 }
 
 // Walks from the landing onto the four grid cells around it.
-static bool SeedFrom(const float landing[3], FillResult *result, int wanted) {
+static bool SeedFrom(const float landing[3]) {
   int i0 = (int)floorf((landing[0] - g_Walk.anchor[0]) / FILL_CELL);
   int j0 = (int)floorf((landing[1] - g_Walk.anchor[1]) / FILL_CELL);
   float high;
@@ -287,7 +310,7 @@ static bool SeedFrom(const float landing[3], FillResult *result, int wanted) {
     if (!WalkTo(landing, high, CellX(i) - landing[0], CellY(j) - landing[1], to)) continue;
     to[0] = CellX(i);
     to[1] = CellY(j);
-    if (!Reach(i, j, to[2], result, wanted)) return false;
+    if (!Reach(i, j, to[2])) return false;
   }
   return true;
 }
@@ -295,7 +318,7 @@ static bool SeedFrom(const float landing[3], FillResult *result, int wanted) {
 static const int g_Neighbours[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
 // The breadth-first walk from the queued cells.
-static void WalkOutward(FillResult *result, int wanted) {
+static void WalkOutward() {
   for (int head = 0; head < g_Walk.count; head++) {
     const FillCell c = g_Walk.cells[head];
     const float from[3] = {CellX(c.i), CellY(c.j), c.z};
@@ -309,18 +332,16 @@ static void WalkOutward(FillResult *result, int wanted) {
       risen = true;
       float to[3];
       if (!WalkTo(from, high, CellX(i) - from[0], CellY(j) - from[1], to)) continue;
-      if (!Reach(i, j, to[2], result, wanted)) return;
+      if (!Reach(i, j, to[2])) return;
     }
   }
 }
 
 // The grid lies on the first spot a player can spawn on, whole-numbered.
-static void FindRoom(FillResult *result, int wanted) {
+static void WalkFromTheSpots() {
   const FillRequest &r = *g_Walk.request;
-  g_Walk.count = 0;
-  memset(g_Walk.slots, 0, sizeof(g_Walk.slots));
   bool anchored = false;
-  for (int k = 0; k < r.ownCount && result->room < wanted; k++) {
+  for (int k = 0; k < r.ownCount; k++) {
     float landing[3];
     if (!LandingOf(r.own[k], landing)) continue;
     if (!anchored) {
@@ -328,16 +349,39 @@ static void FindRoom(FillResult *result, int wanted) {
       g_Walk.anchor[1] = floorf(r.own[k].origin[1] + 0.5f);
       anchored = true;
     }
-    if (!SeedFrom(landing, result, wanted)) return;
+    if (!SeedFrom(landing)) return;
   }
-  if (result->room < wanted) WalkOutward(result, wanted);
+  WalkOutward();
+}
+
+// The lattice that holds enough spots, else the one that holds most (the
+// first of them).
+static const FillLattice &BestLattice() {
+  if (g_Walk.full >= 0) return g_Lattices[g_Walk.full];
+  int best = 0;
+  for (int l = 1; l < FILL_LATTICES; l++)
+    if (g_Lattices[l].room > g_Lattices[best].room) best = l;
+  return g_Lattices[best];
+}
+
+static void FindRoom(FillResult *result, int wanted) {
+  g_Walk.wanted = wanted;
+  g_Walk.full = -1;
+  g_Walk.count = 0;
+  memset(g_Walk.slots, 0, sizeof(g_Walk.slots));
+  for (int l = 0; l < FILL_LATTICES; l++) g_Lattices[l].room = 0;
+  WalkFromTheSpots();
+  const FillLattice &lattice = BestLattice();
+  result->room = lattice.room;
+  memcpy(result->origin, lattice.origin, (size_t)lattice.room * sizeof(lattice.origin[0]));
+  memcpy(result->yaw, lattice.yaw, (size_t)lattice.room * sizeof(lattice.yaw[0]));
 }
 
 // Players of the team who find a spot at one round start, with the first
 // `added` of the result's spots after the team's own.
 static int AtOnceWith(const FillRequest &r, const FillResult *result, int added) {
   int kept = r.ownCount < FILL_SPOTS_KEPT ? r.ownCount : FILL_SPOTS_KEPT;
-  memcpy(g_Spots, r.own, (size_t)kept * sizeof(SpawnSpot));
+  if (kept > 0) memcpy(g_Spots, r.own, (size_t)kept * sizeof(SpawnSpot));
   for (int k = 0; k < added; k++) {
     memcpy(g_Spots[kept + k].origin, result->origin[k], sizeof(result->origin[k]));
     g_Spots[kept + k].stuck = false;

@@ -48,6 +48,10 @@ struct FillRequest {
   int ownCount;
   const SpawnSpot *others;
   int otherCount;
+  // The VIP's starts (may be none): the VIP stands on one at a round start,
+  // so no new spot of either team may crowd them either.
+  const SpawnSpot *vipStarts;
+  int vipCount;
   int wanted;               // players that must find a free spot at one round start
 };
 

@@ -73,6 +73,7 @@ void BuildTeamFill(const SpawnTeams& teams, const std::vector<bsp::EntityBlock>&
   const Kind rival = kind == Kind::SpawnCT ? Kind::SpawnT : Kind::SpawnCT;
   fill->own = SpotsOf(teams.Of(kind));
   fill->others = SpotsOf(teams.Of(rival));
+  fill->vips = SpotsOf(teams.Of(Kind::SpawnVIP));
   fill->yaws.clear();
   for (const TeamSpot& s : teams.Of(kind)) fill->yaws.push_back(Classify(blocks[s.block], g).yaw);
   FillRequest& r = fill->request;
@@ -82,6 +83,8 @@ void BuildTeamFill(const SpawnTeams& teams, const std::vector<bsp::EntityBlock>&
   r.ownCount = static_cast<int>(fill->own.size());
   r.others = fill->others.data();
   r.otherCount = static_cast<int>(fill->others.size());
+  r.vipStarts = fill->vips.data();
+  r.vipCount = static_cast<int>(fill->vips.size());
   r.wanted = wanted;
 }
 

@@ -47,7 +47,7 @@ class MapFillWorld {
 
 // A team's fill request with the storage it points into.
 struct TeamFill {
-  std::vector<SpawnSpot> own, others;
+  std::vector<SpawnSpot> own, others, vips;
   std::vector<float> yaws;
   FillRequest request{};
 };

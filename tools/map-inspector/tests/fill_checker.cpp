@@ -50,6 +50,9 @@ bool IsSpawn(const std::string& classname) {
   return classname == "info_player_start" || classname == "info_player_deathmatch";
 }
 
+// A player stands on it at a round start: the VIP on his start too.
+bool IsRoundStartSpot(const std::string& classname) { return IsSpawn(classname) || classname == "info_vip_start"; }
+
 // Every lump but the entities the same bytes; the entity lump the original
 // text, the added blocks and one NUL at its very end.
 std::string CheckFile(const Map& a, const Map& b, std::vector<std::string>* faults) {
@@ -311,11 +314,12 @@ FillJudgement JudgeFill(const std::string& originalPath, const std::string& fill
   std::vector<bsp::Vec3> everySpot;
   for (size_t i = 1; i < a.blocks.size(); ++i) {
     const std::string c = a.blocks[i].Get("classname");
-    if (!IsSpawn(c)) continue;
+    if (!IsRoundStartSpot(c)) continue;
     const bsp::Vec3 o = bsp::ParseVec3(a.blocks[i].Get("origin"));
+    everySpot.push_back(o);
+    if (!IsSpawn(c)) continue;
     old.push_back({c, o, YawOf(a.blocks[i])});
     sources[c].push_back({o[0], o[1], o[2] + kLift});
-    everySpot.push_back(o);
   }
   std::map<std::string, Reach> reaches;
   for (const char* c : {"info_player_start", "info_player_deathmatch"}) reaches.emplace(c, Reach(world, sources[c]));

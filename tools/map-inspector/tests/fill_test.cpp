@@ -66,6 +66,17 @@ Filled RunFill(const std::string& map, int ct, int t, const std::string& output)
   return f;
 }
 
+// Line n of the tool's output; empty when it has fewer.
+std::string LineOf(const ToolRun& run, size_t n) {
+  const std::vector<std::string> lines = Lines(run.out);
+  return n < lines.size() ? lines[n] : std::string();
+}
+
+// The room with these blocks filled: the map in dir, the output beside it.
+Filled FillRoomWith(const TempDir& dir, const std::vector<std::string>& blocks, int ct, int t) {
+  return RunFill(Room(dir, "room.bsp", blocks), ct, t, dir.File("filled.bsp"));
+}
+
 std::string Faults(const FillJudgement& j) {
   std::string text;
   for (const std::string& f : j.faults) text += f + "\n";
@@ -145,6 +156,12 @@ const RuleCase kRuleCases[] = {
      6, -1,
      "CT, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
      [](const AddedSpot& s) { return Origin(s) != "-318 -400 36"; }},
+    // The VIP stands on his start at a round start: it is kept clear too.
+    {"ClearOfTheVipStart",
+     {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"VIP", "-318 -400 36"})},
+     6, -1,
+     "CT, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
+     [](const AddedSpot& s) { return Origin(s) != "-318 -400 36"; }},
     // Both teams fill side by side: neither crowds the other's new spots.
     {"BothTeamsSideBySide",
      {SpotBlock({"CT", "-100 300 36"}), SpotBlock({"T", "100 300 36"})},
@@ -165,18 +182,17 @@ class FillRule : public testing::TestWithParam<RuleCase> {};
 TEST_P(FillRule, EveryAddedSpotKeepsTheRules) {
   const RuleCase& c = GetParam();
   TempDir dir;
-  const std::string map = Room(dir, "room.bsp", c.blocks), out = dir.File("filled.bsp");
-  const Filled f = RunFill(map, c.ct, c.t, out);
+  const Filled f = FillRoomWith(dir, c.blocks, c.ct, c.t);
   ASSERT_EQ(f.run.status, 0) << f.run.out << f.run.err;
   EXPECT_EQ(f.run.err, "");
-  EXPECT_EQ(Lines(f.run.out).at(1), c.teamLine) << f.run.out;
+  EXPECT_EQ(LineOf(f.run, 1), c.teamLine) << f.run.out;
   ASSERT_TRUE(f.written);
   EXPECT_EQ(Faults(f.judgement), "");
   const int asked = (c.ct > 0 ? 1 : 0) + (c.t > 0 ? 1 : 0);
   EXPECT_GE(f.judgement.added.size(), static_cast<size_t>(asked));
   for (const AddedSpot& s : f.judgement.added) EXPECT_TRUE(c.each(s)) << s.classname << " at " << Origin(s);
   // The game's own figures of the written map.
-  const ToolRun check = RunTool({"check", out});
+  const ToolRun check = RunTool({"check", dir.File("filled.bsp")});
   EXPECT_EQ(check.status, 0) << check.out;
   const struct { const char* label; int asked; } teams[] = {{"CT", c.ct}, {"T", c.t}};
   for (const auto& team : teams) {
@@ -206,8 +222,8 @@ const RoomCase kRoomCases[] = {
     {"LedgeTop",
      {SpotBlock({"CT", "232 32 64"}), Wall("600 400 -100")},
      16, -1,
-     "CT, 16 asked: 1 player, 1 at once, 0 stuck -> no room: 8 of the 15 spots needed fit, 9 at once at most",
-     9},
+     "CT, 16 asked: 1 player, 1 at once, 0 stuck -> no room: 12 of the 15 spots needed fit, 13 at once at most",
+     13},
     {"Pen",
      {SpotBlock({"CT", "-400 -400 36"}), Wall("256 0 0"), Wall("0 256 0"), Wall("256 256 0")},
      20, -1,
@@ -244,15 +260,14 @@ class FillRoom : public testing::TestWithParam<RoomCase> {};
 TEST_P(FillRoom, SaysHowManyFitAndWritesNothing) {
   const RoomCase& c = GetParam();
   TempDir dir;
-  const std::string map = Room(dir, "room.bsp", c.blocks), out = dir.File("filled.bsp");
-  const Filled f = RunFill(map, c.ct, c.t, out);
+  const Filled f = FillRoomWith(dir, c.blocks, c.ct, c.t);
   EXPECT_EQ(f.run.status, 1) << f.run.out << f.run.err;
   EXPECT_EQ(f.run.err, "");
-  EXPECT_EQ(Lines(f.run.out).at(1), c.line) << f.run.out;
-  EXPECT_EQ(Lines(f.run.out).back(), "nothing written: a team has no room for the players asked");
+  EXPECT_EQ(LineOf(f.run, 1), c.line) << f.run.out;
+  EXPECT_EQ(LineStarting(f.run.out, "nothing written:"), "nothing written: a team has no room for the players asked");
   EXPECT_FALSE(f.written);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "a temporary file is left";
-  const Filled fit = RunFill(map, c.ct >= 0 ? c.fits : -1, c.t >= 0 ? c.fits : -1, out);
+  const Filled fit = FillRoomWith(dir, c.blocks, c.ct >= 0 ? c.fits : -1, c.t >= 0 ? c.fits : -1);
   EXPECT_EQ(fit.run.status, 0) << fit.run.out << fit.run.err;
   EXPECT_EQ(Faults(fit.judgement), "");
 }
@@ -327,7 +342,7 @@ TEST(Fill, WrittenMapIsTheEditorsSaveOfTheBlocks) {
     EXPECT_EQ(LineStarting(diff.out, line), line) << diff.out;
   }
   EXPECT_EQ(LineStarting(diff.out, "  CT:"), "  CT: 2 players, 2 at once, 0 stuck -> 6 players, 6 at once, 0 stuck");
-  EXPECT_EQ(LineStarting(diff.out, "verdict:"), Lines(f.run.out).back());
+  EXPECT_EQ(LineStarting(diff.out, "verdict:"), LineStarting(f.run.out, "verdict:"));
   const std::string svg = dir.File("filled.svg");
   ASSERT_EQ(RunTool({"plot", BundledMap(), out, "-o", svg}).status, 0);
   const SvgFacts facts = CheckSvg(svg);
@@ -345,7 +360,7 @@ TEST(Fill, TeamWithEnoughGetsNothing) {
   const std::string out = dir.File("same.bsp");
   const Filled f = RunFill(BundledMap(), 2, -1, out);
   ASSERT_EQ(f.run.status, 0) << f.run.err;
-  EXPECT_EQ(Lines(f.run.out).at(1), "CT, 2 asked: 2 players, 2 at once, 0 stuck -> 2 players, 2 at once, 0 stuck, 0 spots added");
+  EXPECT_EQ(LineOf(f.run, 1), "CT, 2 asked: 2 players, 2 at once, 0 stuck -> 2 players, 2 at once, 0 stuck, 0 spots added");
   EXPECT_TRUE(f.judgement.added.empty());
   EXPECT_EQ(Faults(f.judgement), "");
 }
@@ -500,23 +515,21 @@ TEST(FillSharedMaps, EveryMapFilledOrToldItsRoom) {
       const std::string& line = lines[1 + team];
       const bool ct = team == 0;
       ASSERT_EQ(line.rfind(ct ? "CT, 16 asked: " : "T, 16 asked: ", 0), 0u) << line;
-      // A team without room is filled to what the line says fits, alone.
+      // Each team alone: to 16, or to what its line says fits.
       int players = 16;
       if (line.find("-> no room: ") != std::string::npos) players = FitsAtOnce(line);
-      if (both.run.status == 0 || players < 16) {
-        std::remove(out.c_str());
-        const Filled one = RunFill(map, ct ? players : -1, ct ? -1 : players, out);
-        ASSERT_EQ(one.run.status, 0) << one.run.out << one.run.err;
-        EXPECT_EQ(Faults(one.judgement), "");
-        const ToolRun check = RunTool({"check", out});
-        ASSERT_NE(check.status, 2) << check.err;
-        int spots = 0, atOnce = 0;
-        ASSERT_EQ(std::sscanf(LineStarting(check.out, ct ? "CT:" : "T:").c_str() + (ct ? 4 : 3),
-                              "%d players, %d at once", &spots, &atOnce),
-                  2)
-            << check.out;
-        EXPECT_GE(atOnce, players);
-      }
+      std::remove(out.c_str());
+      const Filled one = RunFill(map, ct ? players : -1, ct ? -1 : players, out);
+      ASSERT_EQ(one.run.status, 0) << one.run.out << one.run.err;
+      EXPECT_EQ(Faults(one.judgement), "");
+      const ToolRun check = RunTool({"check", out});
+      ASSERT_NE(check.status, 2) << check.err;
+      int spots = 0, atOnce = 0;
+      ASSERT_EQ(std::sscanf(LineStarting(check.out, ct ? "CT:" : "T:").c_str() + (ct ? 4 : 3),
+                            "%d players, %d at once", &spots, &atOnce),
+                2)
+          << check.out;
+      EXPECT_GE(atOnce, players);
     }
     if (both.written) {
       EXPECT_EQ(Faults(both.judgement), "");
