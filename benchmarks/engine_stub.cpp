@@ -150,6 +150,7 @@ void TraceHull(const float *v1, const float *v2, int, int hull, edict_t *, Trace
   tr->fAllSolid = hit.allSolid;
   tr->flFraction = hit.fraction;
   tr->vecEndPos = Vector{hit.endPos[0], hit.endPos[1], hit.endPos[2]};
+  tr->vecPlaneNormal = Vector{hit.planeNormal[0], hit.planeNormal[1], hit.planeNormal[2]};
 }
 
 edict_t *CreateNamedEntity(string_t classname) {
@@ -168,9 +169,13 @@ string_t AllocString(const char *text) {
   return EngineString(text);
 }
 
+// As the engine frees a slot: a new serial number, so that nothing kept of
+// the last entity there is taken for the next.
 void ResetEdict(int index) {
+  int serial = g_Edicts[index].serialnumber;
   memset(&g_Edicts[index], 0, sizeof(edict_t));
   g_Edicts[index].free = 1;
+  g_Edicts[index].serialnumber = serial + 1;
 }
 
 }  // namespace
@@ -255,6 +260,12 @@ edict_t *SpawnEntity(const char *classname, Vector origin, Vector halfSize) {
 
 void RemoveLastEntity() {
   if (g_EdictCount > kAdminIndex + 1) ResetEdict(--g_EdictCount);
+}
+
+void ClearKilledEntities() {
+  for (int i = kAdminIndex + 1; i < g_EdictCount; i++)
+    if (!g_Edicts[i].free && (g_Edicts[i].v.flags & FL_KILLME)) ResetEdict(i);
+  while (g_EdictCount > kAdminIndex + 1 && g_Edicts[g_EdictCount - 1].free) g_EdictCount--;
 }
 
 void TraceThrough(const bsp::Geometry *world) {

@@ -27,6 +27,8 @@ edict_t *SpawnEntity(const char *classname, Vector origin, Vector halfSize);
 void ClearEntities();
 // The entity made last is freed.
 void RemoveLastEntity();
+// The entities marked FL_KILLME are freed, as the engine does after a frame.
+void ClearKilledEntities();
 
 // pfnTraceHull walks this world's clip hulls from now on (null: open space).
 void TraceThrough(const bsp::Geometry *world);

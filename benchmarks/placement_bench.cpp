@@ -3,12 +3,8 @@
 // neighbour) and without, on the largest shared map.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
 #include "benchmarks/engine_stub.h"
+#include "benchmarks/played_map.h"
 #include "bsptools/bsp.h"
 #include "editing/editing.h"
 #include "mapdata/entitytext.h"
@@ -18,62 +14,9 @@
 
 namespace {
 
-struct PlacementMap {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  bsp::Geometry world;
-  std::vector<bsp::EntityBlock> blocks;
-};
-
-// The largest shared map by file size; the bundled one without that folder.
-const PlacementMap &LargestMap() {
-  static PlacementMap map = [] {
-    static const char *const kShared[] = {"co_sava.bsp", "de_tw.bsp", "deathrun_waterlevel_final.bsp",
-                                          "regamedll_test_map_v8.bsp"};
-    PlacementMap best;
-    for (const char *file : kShared) {
-      std::ifstream in(std::string(TESSARY_SHARED_MAPS) + "/" + file, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes.size() > best.bytes.size()) {
-        best.name = file;
-        best.bytes = bytes;
-      }
-    }
-    if (best.bytes.empty()) {
-      std::ifstream in(std::string(TESSARY_BUNDLED_MAPS) + "/tessary_box.bsp", std::ios::binary);
-      best.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      best.name = "tessary_box.bsp (no shared maps)";
-    }
-    bsp::LoadGeometry(best.bytes.data(), best.bytes.size(), &best.world, nullptr);
-    best.blocks = bsp::ParseEntities(best.world.entities);
-    return best;
-  }();
-  return map;
-}
-
-// The map loaded and its entities in the game; the administrator stands on
-// its first counter-terrorist spawn point.
-bool StandOnTheMap(const PlacementMap &map) {
-  bench::InstallEngine();
-  bench::ServeMapFile(const_cast<uint8_t *>(map.bytes.data()), (int)map.bytes.size());
-  ServerActivate(NULL, 0, 0);
-  bench::TraceThrough(&map.world);
-  bool standing = false;
-  for (size_t i = 1; i < map.blocks.size(); i++) {
-    const bsp::EntityBlock &b = map.blocks[i];
-    bsp::Vec3 o = bsp::ParseVec3(b.Get("origin"));
-    bench::SpawnEntity(b.Get("classname").c_str(), Vector{o[0], o[1], o[2]}, Vector{0, 0, 0});
-    if (!standing && b.Get("classname") == "info_player_start") {
-      bench::Admin()->v.origin = Vector{o[0], o[1], o[2] - 5.0f};
-      standing = true;
-    }
-  }
-  return g_MapLoaded && standing;
-}
-
 void Place(benchmark::State &state, bool checks) {
-  const PlacementMap &map = LargestMap();
-  if (!StandOnTheMap(map)) {
+  const bench::PlayedMap &map = bench::LargestMap();
+  if (!bench::StandOnTheMap(map)) {
     state.SkipWithError("no map with a counter-terrorist spawn point");
     return;
   }

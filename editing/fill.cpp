@@ -113,7 +113,7 @@ struct TeamSpotList {
   float yaw[SPAWN_RULES_MAX_SPOTS];
 };
 
-static TeamSpotList g_Lists[2];
+static TeamSpotList g_Lists[3];   // the team's, the other team's, the VIP's starts
 
 static void GatherSpots(const char *classname, TeamSpotList *list) {
   list->count = 0;
@@ -181,11 +181,14 @@ static bool PlaceChosen(const FillTeamClass &t) {
 // One team: its spots and the other team's, the fill, and one chat line.
 // True when spots were added.
 static bool FillOneTeam(const FillTeamClass &t, const FillTeamClass &rival) {
-  TeamSpotList &own = g_Lists[0], &others = g_Lists[1];
+  TeamSpotList &own = g_Lists[0], &others = g_Lists[1], &vip = g_Lists[2];
   GatherSpots(t.classname, &own);
   GatherSpots(rival.classname, &others);
+  // The VIP stands on his start at a round start too.
+  GatherSpots("info_vip_start", &vip);
   FillWorld world = {EngineTraceHull, MapHasBuyZones(), EngineInBuyZone, NULL};
-  FillRequest request = {t.team, own.spot, own.yaw, own.count, others.spot, others.count, SpawnFillCount()};
+  FillRequest request = {t.team,       own.spot,   own.yaw,  own.count,       others.spot,
+                         others.count, vip.spot,   vip.count, SpawnFillCount()};
   FillTeam(world, request, &g_Result);
   if (g_Result.needed == 0) {
     ChatPrint("%s already serves %d at one round start.\n", t.classname, g_Result.atOnceBefore);

@@ -109,8 +109,8 @@ void MoveSelectedEntity() {
   }
   const Vector angles = {0.0f, g_Editor.pAdmin->v.angles.y, 0.0f};
   char origin[96], facing[96];
-  snprintf(origin, sizeof(origin), "%.0f %.0f %.0f", Whole(to.x), Whole(to.y), Whole(to.z));
-  snprintf(facing, sizeof(facing), "%.0f %.0f %.0f", Whole(angles.x), Whole(angles.y), Whole(angles.z));
+  FormatWholeTriple(origin, to);
+  FormatWholeTriple(facing, angles);
   int32_t moved = RewriteBlock(b, origin, facing);
   BlockSource source = SourceOf(e);
   Change *c = moved < 0 ? NULL : RecordChange(CHANGE_MOVE, b.start, g_EntityText + b.start, b.end - b.start);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "editing/blocktext.h"
 #include "editing/editing.h"
 #include "mapdata/blockowners.h"
 #include "mapdata/entitytext.h"
@@ -12,10 +13,6 @@
 #include "shell/services.h"
 #include "shell/settings.h"
 #include "shell/text.h"
-
-double Whole(float v) {
-  return v >= -0.5f && v <= 0.0f ? 0.0 : (double)v;
-}
 
 // How far a crouching player's origin lies below a standing one's.
 static const float CROUCH_DROP = 18.0f;
@@ -59,15 +56,6 @@ void PlaceFacingAdmin(edict_t *e, const Vector &origin) {
   e->v.angles.z = 0.0f;
 }
 
-bool FormatSpawnPointBlock(char *block, const Vector &origin, const Vector &angles, const char *classname) {
-  int written = snprintf(block, BLOCK_BUFFER,
-                         "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n",
-                         Whole(origin.x), Whole(origin.y), Whole(origin.z), Whole(angles.x), Whole(angles.y),
-                         Whole(angles.z), classname);
-  // A block cut short by its buffer would corrupt the entity text.
-  return written >= 0 && written < BLOCK_BUFFER;
-}
-
 edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why) {
   string_t name = EngineString(classname);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(name);
@@ -82,7 +70,8 @@ edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vect
   char block[BLOCK_BUFFER];
   TextBlock b;
   b.start = EntityTextCharacters();
-  if (!FormatSpawnPointBlock(block, e->v.origin, e->v.angles, STRING(e->v.classname)) || !AppendEntityBlock(block)) {
+  if (FormatSpawnPointBlock(block, sizeof(block), e->v.origin, e->v.angles, STRING(e->v.classname)) < 0 ||
+      !AppendEntityBlock(block)) {
     // An entity no text holds would be counted and chosen, and never removed.
     e->v.flags |= FL_KILLME;
     *why = PLACE_NO_ROOM;

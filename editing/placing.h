@@ -4,13 +4,12 @@
 #ifndef TESSARY_EDITING_PLACING_H
 #define TESSARY_EDITING_PLACING_H
 
+#include "editing/blocktext.h"
 #include "mapdata/entityblocks.h"
 #include "sdk/engine.h"
 
 enum { BLOCK_BUFFER = 256 };
 
-// A coordinate as "%.0f" writes it, but never as "-0".
-double Whole(float v);
 
 // Where a spawn point placed now goes: 5 units above the administrator
 // standing, whether or not they crouch.
@@ -21,9 +20,6 @@ bool FindGroundInSight(Vector *hit);
 // The entity at origin, level, facing the administrator's way.
 void PlaceFacingAdmin(edict_t *e, const Vector &origin);
 
-// A spawn point's block as the editor writes it; false when it does not fit
-// BLOCK_BUFFER.
-bool FormatSpawnPointBlock(char *block, const Vector &origin, const Vector &angles, const char *classname);
 // A new spawn point entity at origin with angles, its block appended and
 // owned, its model given; null (and nothing left of it) when the game has no
 // such class or the block does not fit, `why` saying which.

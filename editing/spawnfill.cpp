@@ -10,6 +10,8 @@
 // the fill.
 #include "editing/spawnfill.h"
 
+#include "editing/blocktext.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -415,8 +417,6 @@ void FillTeam(const FillWorld &world, const FillRequest &request, FillResult *re
 int FormatFillBlock(const FillResult &result, int k, const char *classname, char *out, int size) {
   if (k < 0 || k >= result.added || size <= 0) return -1;
   const float *o = result.origin[k];
-  int n = snprintf(out, (size_t)size,
-                   "{\n\"origin\" \"%.0f %.0f %.0f\"\n\"angles\" \"%.0f %.0f %.0f\"\n\"classname\" \"%s\"\n}\n", o[0],
-                   o[1], o[2], 0.0f, result.yaw[k], 0.0f, classname);
-  return n >= 0 && n < size ? n : -1;
+  return FormatSpawnPointBlock(out, (size_t)size, Vector{o[0], o[1], o[2]}, Vector{0.0f, result.yaw[k], 0.0f},
+                               classname);
 }

@@ -14,6 +14,8 @@ struct BlockOwner {
 };
 
 static BlockOwner g_Owners[OWNED_EDICTS];
+// One past the highest slot ever recorded this map: the walks stop there.
+static int g_SlotsInUse;
 
 // The spawns of the map being loaded, in the order the game made them.
 struct MapSpawn {
@@ -45,6 +47,7 @@ static BlockOwner *RecordOf(const edict_t *e) {
 
 void StartMapSpawns() {
   memset(g_Owners, 0, sizeof(g_Owners));
+  g_SlotsInUse = 0;
   g_SpawnCount = 0;
   g_Loading = true;
 }
@@ -77,6 +80,7 @@ void BindMapSpawns() {
     }
     if (!found) return;
     g_Owners[s.index] = BlockOwner{s.entity, s.serial, b.start, b.end - b.start, BLOCK_FROM_MAP};
+    if (s.index >= g_SlotsInUse) g_SlotsInUse = s.index + 1;
   }
 }
 
@@ -105,7 +109,7 @@ static bool OwnerIsLive(const BlockOwner &o) {
 
 bool BlockOwnedByOther(int32_t start, const edict_t *e) {
   int self = SlotOf(e);
-  for (int slot = 0; slot < OWNED_EDICTS; slot++) {
+  for (int slot = 0; slot < g_SlotsInUse; slot++) {
     const BlockOwner &o = g_Owners[slot];
     if (slot != self && o.source != BLOCK_NONE && o.start == start && OwnerIsLive(o)) return true;
   }
@@ -119,7 +123,9 @@ void DisownBlock(const edict_t *e) {
 
 void GiveBlock(const edict_t *e, BlockSource source, const TextBlock &b) {
   int slot = SlotOf(e);
-  if (slot >= 0) g_Owners[slot] = BlockOwner{e, e->serialnumber, b.start, b.end - b.start, (uint8_t)source};
+  if (slot < 0) return;
+  g_Owners[slot] = BlockOwner{e, e->serialnumber, b.start, b.end - b.start, (uint8_t)source};
+  if (slot >= g_SlotsInUse) g_SlotsInUse = slot + 1;
 }
 
 // A change before a block moves it; one inside it (a value rewritten) makes
@@ -139,7 +145,7 @@ static void SpliceBlock(BlockOwner &o, int32_t at, int32_t removed, int32_t inse
 }
 
 void NoteTextSplice(int32_t at, int32_t removed, int32_t inserted) {
-  for (int slot = 0; slot < OWNED_EDICTS; slot++) {
+  for (int slot = 0; slot < g_SlotsInUse; slot++) {
     BlockOwner &o = g_Owners[slot];
     if (o.source != BLOCK_NONE && o.start >= 0) SpliceBlock(o, at, removed, inserted);
   }

@@ -1,0 +1,20 @@
+// The text of the blocks the editor writes: the form in which placements,
+// fills and moves put spawn points into the entity text.
+#ifndef TESSARY_EDITING_BLOCKTEXT_H
+#define TESSARY_EDITING_BLOCKTEXT_H
+
+#include <stddef.h>
+
+#include "sdk/platform.h"
+
+// A coordinate as "%.0f" writes it, but never as "-0".
+double Whole(float v);
+
+// Three coordinates so written, separated by blanks, into text (96 bytes).
+void FormatWholeTriple(char *text, const Vector &v);
+
+// A spawn point's block: "origin", "angles" and "classname" lines in braces;
+// the characters written, or -1 when it does not fit size bytes.
+int FormatSpawnPointBlock(char *block, size_t size, const Vector &origin, const Vector &angles, const char *classname);
+
+#endif
