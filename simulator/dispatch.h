@@ -16,23 +16,30 @@ namespace detail {
 void RecordOutcome(State& st, const std::string& hook, int edict, bool hooked, int mres, bool originalRan);
 void ComplainUnsetMres(State& st, const std::string& hook);
 
+// The plugin's pre hook, the way Metamod calls it: mres unset before, an
+// unset mres afterwards a host error. Gives the hook's mres; its result in
+// *result for a function that returns one.
+template <typename R, typename Ret, typename... A>
+int RunPreHook(State& st, void* hook, const char* name, Ret* result, A... args) {
+  if (hook == nullptr) return hlabi::MRES_IGNORED;
+  using Fn = R (*)(A...);
+  SetMres(st, hlabi::MRES_UNSET);
+  if constexpr (std::is_void_v<R>) {
+    reinterpret_cast<Fn>(hook)(args...);
+  } else {
+    *result = reinterpret_cast<Fn>(hook)(args...);
+  }
+  int mres = GetMres(st);
+  if (mres == hlabi::MRES_UNSET) ComplainUnsetMres(st, name);
+  ScanEntityStrings(st, name);
+  return mres;
+}
+
 template <typename R, typename... A>
 R CallHooked(State& st, void* hook, const char* name, int edict, R (*original)(A...), A... args) {
-  using Fn = R (*)(A...);
   using Ret = std::conditional_t<std::is_void_v<R>, int, R>;
   Ret pluginResult{};
-  int mres = hlabi::MRES_IGNORED;
-  if (hook != nullptr) {
-    SetMres(st, hlabi::MRES_UNSET);
-    if constexpr (std::is_void_v<R>) {
-      reinterpret_cast<Fn>(hook)(args...);
-    } else {
-      pluginResult = reinterpret_cast<Fn>(hook)(args...);
-    }
-    mres = GetMres(st);
-    if (mres == hlabi::MRES_UNSET) ComplainUnsetMres(st, name);
-    ScanEntityStrings(st, name);
-  }
+  int mres = RunPreHook<R, Ret, A...>(st, hook, name, &pluginResult, args...);
   bool runOriginal = mres != hlabi::MRES_SUPERCEDE;
   RecordOutcome(st, name, edict, hook != nullptr, hook != nullptr ? mres : hlabi::MRES_UNSET, runOriginal);
   if constexpr (std::is_void_v<R>) {
@@ -59,18 +66,7 @@ R CallEngineHooked(State& st, int slot, int edict, bool laterSupersedes, R (*ori
   using Fn = R (*)(A...);
   using Ret = std::conditional_t<std::is_void_v<R>, int, R>;
   Ret pluginResult{}, originalResult{};
-  int mres = hlabi::MRES_IGNORED;
-  if (hook != nullptr) {
-    SetMres(st, hlabi::MRES_UNSET);
-    if constexpr (std::is_void_v<R>) {
-      reinterpret_cast<Fn>(hook)(args...);
-    } else {
-      pluginResult = reinterpret_cast<Fn>(hook)(args...);
-    }
-    mres = GetMres(st);
-    if (mres == hlabi::MRES_UNSET) ComplainUnsetMres(st, name);
-    ScanEntityStrings(st, name);
-  }
+  int mres = RunPreHook<R, Ret, A...>(st, hook, name, &pluginResult, args...);
   bool later = laterSupersedes && mres != hlabi::MRES_SUPERCEDE;
   bool runOriginal = mres != hlabi::MRES_SUPERCEDE && !later;
   RecordOutcome(st, name, edict, hook != nullptr, hook != nullptr ? mres : hlabi::MRES_UNSET, runOriginal);

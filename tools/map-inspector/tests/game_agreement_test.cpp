@@ -44,6 +44,17 @@ int Particles(const sim::NetMessage& box) {
 }
 const int kOutlineParticles = 8 * (16 + 16 + 36) + 24;   // the standing player's box
 
+// The plugin loaded, the map running and the host's client editing it, one
+// frame on.
+void EditOnMap(sim::Server& s, const std::string& path, sim::ConnectResult* admin) {
+  ASSERT_TRUE(s.LoadPlugin(TESSARY_PLUGIN_PATH)) << s.Host().Error();
+  s.AddMapFile(path);
+  s.LoadMap(NameOf(path));
+  *admin = s.Connect("host", "loopback");
+  ASSERT_TRUE(admin->admitted);
+  s.RunFrame(0.1f);
+}
+
 std::string TeamLine(const char* team, const char* cls, const TeamFigures& f) {
   return "Spawn check: " + std::string(team) + " (" + cls + ") takes " + std::to_string(f.players) + " players, " +
          std::to_string(f.atOnce) + " can spawn at one round start, " + std::to_string(f.stuck) + " stuck\n";
@@ -60,12 +71,8 @@ TEST(GameAgreement, TheToolAndTheGameGiveTheSameFigures) {
     ASSERT_TRUE(tool.Check(path, &c, &error)) << error;
 
     sim::Server s;
-    ASSERT_TRUE(s.LoadPlugin(TESSARY_PLUGIN_PATH)) << s.Host().Error();
-    s.AddMapFile(path);
-    s.LoadMap(NameOf(path));
-    sim::ConnectResult admin = s.Connect("host", "loopback");
-    ASSERT_TRUE(admin.admitted);
-    s.RunFrame(0.1f);   // the first overlay, with its outlines
+    sim::ConnectResult admin;
+    ASSERT_NO_FATAL_FAILURE(EditOnMap(s, path, &admin));   // the first overlay, with its outlines
     std::array<size_t, 2> outlines = {0, 0};   // stuck, crowded
     std::vector<std::array<float, 4>> marks;   // the spot under each outline, and 1 for stuck
     int particles = 0, zoneParticles = 0;
@@ -147,12 +154,8 @@ TEST(GameAgreement, TheGamesFillIsTheToolsAndIsSound) {
       ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
 
       sim::Server s;
-      ASSERT_TRUE(s.LoadPlugin(TESSARY_PLUGIN_PATH)) << s.Host().Error();
-      s.AddMapFile(path);
-      s.LoadMap(NameOf(path));
-      sim::ConnectResult admin = s.Connect("host", "loopback");
-      ASSERT_TRUE(admin.admitted);
-      s.RunFrame(0.1f);
+      sim::ConnectResult admin;
+      ASSERT_NO_FATAL_FAILURE(EditOnMap(s, path, &admin));
       s.Messages().Clear();
       s.ClientCommand(admin.index, {"slot7"});
       s.ClientCommand(admin.index, {team.key});
