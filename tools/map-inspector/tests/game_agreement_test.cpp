@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "fill_checker.h"
+#include "map_copies.h"
 #include "simulator/sim.h"
 #include "spawn_check.h"
+#include "spawn_fixtures.h"
 #include "tool_run.h"
 
 namespace {
@@ -138,53 +140,111 @@ namespace {
 // The fill in the game (main menu 7) chooses with the engine's traces what
 // `tessary-map fill` chooses with the map's hulls: the same spots, and a
 // judge that shares no code with the fill finds each of them sound.
+struct FillAsked {
+  const char* key;      // of the fill menu: slot1 CT, slot2 T, slot3 both
+  std::vector<std::string> options;   // of the tool
+};
+
+// Fills the map in the game and with the tool, each team to n: the same
+// spots, or no room in both with the same figure; and the judge finds the
+// game's sound.
+void ExpectTheGameFillsAsTheTool(const std::string& path, const FillAsked& asked, int n) {
+  maptest::TempDir dir;
+  const std::string byTool = dir.File("tool.bsp");
+  std::vector<std::string> args = {"fill", path};
+  for (const std::string& option : asked.options) args.insert(args.end(), {option, std::to_string(n)});
+  args.insert(args.end(), {"-o", byTool});
+  const maptest::ToolRun run = maptest::RunTool(args);
+  ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
+
+  sim::Server s;
+  sim::ConnectResult admin;
+  ASSERT_NO_FATAL_FAILURE(EditOnMap(s, path, &admin));
+  s.SetCvar("spawnpoint_fill_count", std::to_string(n));
+  s.Messages().Clear();
+  s.ClientCommand(admin.index, {"slot7"});
+  s.ClientCommand(admin.index, {asked.key});
+  std::vector<std::string> told;
+  for (const sim::NetMessage& m : s.Messages().UserMessages("SayText", admin.index)) told.push_back(m.Str(1));
+  ASSERT_EQ(told.size(), asked.options.size());
+  for (const std::string& line : told) {
+    if (line.rfind("Room for only ", 0) != 0) continue;
+    // No room in the game, none in the tool: the same figure.
+    EXPECT_EQ(run.status, 1) << line << run.out;
+    const std::string room = line.substr(14, line.find(' ', 14) - 14);
+    EXPECT_NE(run.out.find("no room: " + room + " of "), std::string::npos) << line << run.out;
+  }
+  if (run.status == 1) return;
+  s.SetCvar("map_save_name", "filled");
+  s.ClientCommand(admin.index, {"slot6"});
+  s.ClientCommand(admin.index, {"slot1"});
+  const std::string byGame = s.GameDirPath() + "/maps/filled.bsp";
+  ASSERT_TRUE(maptest::FileExists(byGame)) << told[0];
+  const maptest::FillJudgement game = maptest::JudgeFill(path, byGame);
+  const maptest::FillJudgement tool = maptest::JudgeFill(path, byTool);
+  ASSERT_TRUE(game.readable && tool.readable);
+  EXPECT_TRUE(game.faults.empty()) << game.faults.front();
+  ASSERT_EQ(game.added.size(), tool.added.size()) << told[0];
+  for (size_t i = 0; i < game.added.size(); i++) {
+    EXPECT_EQ(game.added[i].classname, tool.added[i].classname);
+    EXPECT_EQ(game.added[i].origin, tool.added[i].origin) << "spot " << i;
+    EXPECT_EQ(game.added[i].yaw, tool.added[i].yaw) << "spot " << i;
+  }
+}
+
+// The fill in the game (main menu 7) chooses with the engine's traces what
+// `tessary-map fill` chooses with the map's hulls.
 TEST(GameAgreement, TheGamesFillIsTheToolsAndIsSound) {
   std::vector<std::string> maps = Maps();
   if (maps.size() == 1) std::cout << "../shared/maps is absent: only the bundled map is filled\n";
-  struct Team {
-    const char* key;
-    const char* option;
-  };
   for (const std::string& path : maps) {
-    for (const Team& team : {Team{"slot1", "--ct"}, Team{"slot2", "--t"}}) {
-      SCOPED_TRACE(path + " " + team.option);
-      maptest::TempDir dir;
-      const std::string byTool = dir.File("tool.bsp");
-      const maptest::ToolRun run = maptest::RunTool({"fill", path, team.option, "16", "-o", byTool});
-      ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
-
-      sim::Server s;
-      sim::ConnectResult admin;
-      ASSERT_NO_FATAL_FAILURE(EditOnMap(s, path, &admin));
-      s.Messages().Clear();
-      s.ClientCommand(admin.index, {"slot7"});
-      s.ClientCommand(admin.index, {team.key});
-      std::vector<std::string> told;
-      for (const sim::NetMessage& m : s.Messages().UserMessages("SayText", admin.index)) told.push_back(m.Str(1));
-      ASSERT_EQ(told.size(), 1u);
-      if (run.status == 1) {
-        // No room in the tool, none in the game: the same figure.
-        EXPECT_EQ(told[0].rfind("Room for only ", 0), 0u) << told[0];
-        EXPECT_NE(run.out.find(told[0].substr(std::strlen("Room for only "), told[0].find(' ', 14) - 14)), std::string::npos)
-            << told[0] << run.out;
-        continue;
-      }
-      s.SetCvar("map_save_name", "filled");
-      s.ClientCommand(admin.index, {"slot6"});
-      s.ClientCommand(admin.index, {"slot1"});
-      const std::string byGame = s.GameDirPath() + "/maps/filled.bsp";
-      ASSERT_TRUE(maptest::FileExists(byGame)) << told[0];
-      const maptest::FillJudgement game = maptest::JudgeFill(path, byGame);
-      const maptest::FillJudgement tool = maptest::JudgeFill(path, byTool);
-      ASSERT_TRUE(game.readable && tool.readable);
-      EXPECT_TRUE(game.faults.empty()) << game.faults.front();
-      ASSERT_EQ(game.added.size(), tool.added.size()) << told[0];
-      for (size_t i = 0; i < game.added.size(); i++) {
-        EXPECT_EQ(game.added[i].classname, tool.added[i].classname);
-        EXPECT_EQ(game.added[i].origin, tool.added[i].origin) << "spot " << i;
-        EXPECT_EQ(game.added[i].yaw, tool.added[i].yaw) << "spot " << i;
-      }
+    for (const FillAsked& asked : {FillAsked{"slot1", {"--ct"}}, FillAsked{"slot2", {"--t"}}}) {
+      SCOPED_TRACE(path + " " + asked.options[0]);
+      ExpectTheGameFillsAsTheTool(path, asked, 16);
     }
+  }
+}
+
+// The box room with a fixture for each rule, filled in the game: walls and
+// steps of solid brush entities, a ledge, a pen, the buy zones, the other
+// team, both teams at once, the nearest spot's facing.
+TEST(GameAgreement, EachRulesFixtureFillsInTheGameAsWithTheTool) {
+  using maptest::Brush;
+  using maptest::BrushBlock;
+  using maptest::SpotBlock;
+  auto wall = [](const char* origin) { return BrushBlock(Brush{"func_wall", 1, nullptr, origin}); };
+  auto zone = [](int model, const char* team) {
+    std::string block = "{\n\"classname\" \"func_buyzone\"\n\"model\" \"*" + std::to_string(model) + "\"\n";
+    if (team != nullptr) block += std::string("\"team\" \"") + team + "\"\n";
+    return block + "}\n";
+  };
+  struct Fixture {
+    const char* name;
+    std::vector<std::string> blocks;
+    FillAsked asked;
+    int n;
+  };
+  const FillAsked ct = {"slot1", {"--ct"}}, t = {"slot2", {"--t"}}, both = {"slot3", {"--ct", "--t"}};
+  const Fixture fixtures[] = {
+    {"against a wall", {SpotBlock({"CT", "-414 0 36"})}, ct, 9},
+    {"beside a crate", {SpotBlock({"CT", "-100 0 36"})}, ct, 12},
+    {"up a step", {SpotBlock({"CT", "232 250 36"}), wall("600 400 -112")}, ct, 16},
+    {"on a ledge", {SpotBlock({"CT", "232 32 64"}), wall("600 400 -100")}, ct, 9},
+    {"behind walls", {SpotBlock({"CT", "-400 -400 36"}), wall("256 0 0"), wall("0 256 0"), wall("256 256 0")}, ct, 9},
+    {"in the buy zone", {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"CT", "-400 -300 36"}), zone(1, "2"), zone(2, "1")},
+     ct, 15},
+    {"no room outside the buy zone", {SpotBlock({"T", "400 400 36"}), zone(1, "2"), zone(2, "1")}, t, 16},
+    {"clear of the other team", {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"T", "-318 -400 36"})}, ct, 6},
+    {"both teams side by side", {SpotBlock({"CT", "-100 300 36"}), SpotBlock({"T", "100 300 36"})}, both, 8},
+  };
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    maptest::TempDir dir;
+    std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
+    for (const std::string& b : f.blocks) text += b;
+    const std::string path = dir.File("fill_room.bsp");
+    maptest::WriteBytes(path, maptest::WithEntityText(maptest::ReadBytes(maptest::BundledMap()), text));
+    ExpectTheGameFillsAsTheTool(path, f.asked, f.n);
   }
 }
 
