@@ -1,6 +1,7 @@
 #include "admin/overlay.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "admin/output.h"
 #include "shell/editor.h"
@@ -11,12 +12,11 @@ struct QueuedBox {
   bool always;
   float distance2;   // from the administrator to the box, 0 inside it
   int particles;
-  int sequence;      // boxes go out in the order they came
 };
 
+// In the order the boxes came, the order they go out in.
 static QueuedBox g_Boxes[OVERLAY_BOXES];
 static int g_BoxCount;
-static int g_NextSequence;
 
 // Each face's four edges get a particle every 2 units and one at their end:
 // every edge of the box is drawn twice, by the two faces it bounds.
@@ -40,7 +40,6 @@ static float Distance2ToBox(const Vector &mins, const Vector &maxs) {
 
 void BeginOverlayBoxes() {
   g_BoxCount = 0;
-  g_NextSequence = 0;
 }
 
 // Whether a has the better claim on the client's particles: the selection,
@@ -61,14 +60,15 @@ static int LastOfQueue() {
 
 void QueueOverlayBox(const Vector &mins, const Vector &maxs, int life, int red, int green, int blue, bool always) {
   if (g_Editor.pAdmin == NULL) return;
-  QueuedBox box = {mins, maxs, life, red, green, blue, always, Distance2ToBox(mins, maxs), BoxParticles(mins, maxs),
-                   g_NextSequence++};
-  if (g_BoxCount < OVERLAY_BOXES) {
-    g_Boxes[g_BoxCount++] = box;
-    return;
+  QueuedBox box = {mins, maxs, life, red, green, blue, always, Distance2ToBox(mins, maxs), BoxParticles(mins, maxs)};
+  if (g_BoxCount == OVERLAY_BOXES) {
+    int last = LastOfQueue();
+    if (!Before(box, g_Boxes[last])) return;
+    // The newcomer goes out last, as it came: the weakest gives up its place.
+    memmove(&g_Boxes[last], &g_Boxes[last + 1], (size_t)(g_BoxCount - last - 1) * sizeof(QueuedBox));
+    g_BoxCount--;
   }
-  int last = LastOfQueue();
-  if (Before(box, g_Boxes[last])) g_Boxes[last] = box;
+  g_Boxes[g_BoxCount++] = box;
 }
 
 // Boxes by their claim on the particles, best first: an insertion sort of
@@ -97,18 +97,9 @@ static void ChooseBoxes() {
   }
 }
 
-static int NextInSequence(int after) {
-  int next = -1;
-  for (int i = 0; i < g_BoxCount; i++) {
-    if (g_Boxes[i].sequence <= after) continue;
-    if (next < 0 || g_Boxes[i].sequence < g_Boxes[next].sequence) next = i;
-  }
-  return next;
-}
-
 void SendOverlayBoxes() {
   ChooseBoxes();
-  for (int i = NextInSequence(-1); i >= 0; i = NextInSequence(g_Boxes[i].sequence)) {
+  for (int i = 0; i < g_BoxCount; i++) {
     const QueuedBox &b = g_Boxes[i];
     if (g_Chosen[i]) DrawBox(b.mins, b.maxs, b.life, b.red, b.green, b.blue);
   }

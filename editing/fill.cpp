@@ -50,12 +50,6 @@ static void EngineTraceHull(const float start[3], const float end[3], FillTrace 
   memcpy(out->normal, &tr.vecPlaneNormal.x, sizeof(out->normal));
 }
 
-static bool EngineHullInSolid(const float p[3], void * /*context*/) {
-  FillTrace t;
-  EngineTraceHull(p, p, &t, NULL);
-  return t.startSolid || t.allSolid;
-}
-
 static const char BUYZONE_CLASSNAME[] = "func_buyzone";
 
 // A zone's team as its block says it (the game reads it from there); the
@@ -123,7 +117,7 @@ static void GatherSpots(const char *classname, TeamSpotList *list) {
     if (!EntityIsLive(e)) continue;
     SpawnSpot &s = list->spot[list->count];
     memcpy(s.origin, &e->v.origin.x, sizeof(s.origin));
-    s.stuck = SpotIsStuck(s.origin, EngineHullInSolid, NULL);
+    s.stuck = false;   // the fill reports no stuck figure: no traces spent on it
     s.crowded = false;
     s.atOrigin = false;
     list->yaw[list->count] = e->v.angles.y;
@@ -164,11 +158,7 @@ static bool PlaceChosen(const FillTeamClass &t) {
     edict_t *e = PlaceSpawnPoint(t.classname, origin, angles, &why);
     if (e == NULL || !OwnedBlock(e, &b)) {
       TakeBackPlaced(from);
-      if (e == NULL && why == PLACE_NO_CLASS)
-        ChatPrint("Error creating spawn point: the game has no entity class \"%s\" !\n", t.classname);
-      else
-        ChatPrint("Error creating spawn point: Too much entity data in map !\n");
-      PlayAdminSound(SOUND_ERROR);
+      ReportPlaceFailure(e == NULL ? why : PLACE_NO_ROOM, t.classname);
       return false;
     }
     g_Placed.entity[g_Placed.count] = e;

@@ -32,11 +32,7 @@ void AddSpawnPoint(int type) {
   PlaceFailure why;
   edict_t *e = PlaceSpawnPoint(row.classname, SpawnPointSpot(), angles, &why);
   if (e == NULL) {
-    if (why == PLACE_NO_CLASS)
-      ChatPrint("Error creating spawn point: the game has no entity class \"%s\" !\n", row.classname);
-    else
-      ChatPrint("Error creating spawn point: Too much entity data in map !\n");
-    PlayAdminSound(SOUND_ERROR);
+    ReportPlaceFailure(why, row.classname);
     return;
   }
   ChatPrint("Spawn point created at %.1f, %.1f, %.1f (%s)...\n", e->v.origin.x, e->v.origin.y, e->v.origin.z,
@@ -73,17 +69,12 @@ void AddItem(int type) {
                          "\"item\" \"%s\"\n\"classname\" \"armoury_entity\"\n}\n",
                          Whole(e->v.origin.x), Whole(e->v.origin.y), Whole(e->v.origin.z), Whole(e->v.angles.x),
                          Whole(e->v.angles.y), Whole(e->v.angles.z), row.count, row.item);
-  TextBlock b;
-  b.start = EntityTextCharacters();
   // A block cut short by its buffer would corrupt the entity text.
-  if (written < 0 || written >= BLOCK_BUFFER || !AppendEntityBlock(block)) {
-    e->v.flags |= FL_KILLME;   // no text holds it: it leaves the game again
+  if (!AppendOwnBlock(e, block, written >= 0 && written < BLOCK_BUFFER)) {
     ChatPrint("Error creating entity: Too much entity data in map !\n");
     PlayAdminSound(SOUND_ERROR);
     return;
   }
-  b.end = EntityTextCharacters();
-  NotePlacedBlock(e, b);
   bool heldBack = RunGameSpawn(e);
   Spawn(e);
   ChatPrint("%s created at %.1f, %.1f, %.1f (%s)...\n", row.name, e->v.origin.x, e->v.origin.y, e->v.origin.z,

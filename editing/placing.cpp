@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "admin/output.h"
 #include "editing/blocktext.h"
 #include "editing/editing.h"
 #include "mapdata/blockowners.h"
@@ -56,6 +57,19 @@ void PlaceFacingAdmin(edict_t *e, const Vector &origin) {
   e->v.angles.z = 0.0f;
 }
 
+bool AppendOwnBlock(edict_t *e, const char *block, bool formatted) {
+  TextBlock b;
+  b.start = EntityTextCharacters();
+  if (!formatted || !AppendEntityBlock(block)) {
+    // An entity no text holds would be counted and chosen, and never removed.
+    e->v.flags |= FL_KILLME;
+    return false;
+  }
+  b.end = EntityTextCharacters();
+  NotePlacedBlock(e, b);
+  return true;
+}
+
 edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why) {
   string_t name = EngineString(classname);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(name);
@@ -68,19 +82,22 @@ edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vect
   g_engfuncs.pfnSetOrigin(e, &origin.x);
   e->v.angles = angles;
   char block[BLOCK_BUFFER];
-  TextBlock b;
-  b.start = EntityTextCharacters();
-  if (FormatSpawnPointBlock(block, sizeof(block), e->v.origin, e->v.angles, STRING(e->v.classname)) < 0 ||
-      !AppendEntityBlock(block)) {
-    // An entity no text holds would be counted and chosen, and never removed.
-    e->v.flags |= FL_KILLME;
+  bool formatted =
+      FormatSpawnPointBlock(block, sizeof(block), e->v.origin, e->v.angles, STRING(e->v.classname)) >= 0;
+  if (!AppendOwnBlock(e, block, formatted)) {
     *why = PLACE_NO_ROOM;
     return NULL;
   }
-  b.end = EntityTextCharacters();
-  NotePlacedBlock(e, b);
   Spawn(e);
   return e;
+}
+
+void ReportPlaceFailure(PlaceFailure why, const char *classname) {
+  if (why == PLACE_NO_CLASS)
+    ChatPrint("Error creating spawn point: the game has no entity class \"%s\" !\n", classname);
+  else
+    ChatPrint("Error creating spawn point: Too much entity data in map !\n");
+  PlayAdminSound(SOUND_ERROR);
 }
 
 void GiveGameKey(edict_t *e, const char *classname, const char *key, const char *value) {

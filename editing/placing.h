@@ -25,6 +25,12 @@ void PlaceFacingAdmin(edict_t *e, const Vector &origin);
 // such class or the block does not fit, `why` saying which.
 enum PlaceFailure { PLACE_NO_CLASS, PLACE_NO_ROOM };
 edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why);
+// The chat line and sound of a spawn point that could not be placed.
+void ReportPlaceFailure(PlaceFailure why, const char *classname);
+
+// Appends the block of the new entity e (formatted: it fit its buffer) and
+// makes it e's; false, with e marked to leave the game, when it cannot be.
+bool AppendOwnBlock(edict_t *e, const char *block, bool formatted);
 
 // The game's own key handling and spawn of an entity the plugin created,
 // with every precache of a name the map did not load held back; true when

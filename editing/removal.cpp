@@ -17,9 +17,7 @@
 
 // One of the spawn point types' classes, or the class that placement makes.
 static bool IsRemovableClass(const char *classname) {
-  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
-    if (strcmp(classname, g_SpawnPointTypes[row].classname) == 0) return true;
-  return strcmp(classname, ARMOURY_CLASSNAME) == 0;
+  return IsSpawnPointClass(classname) || strcmp(classname, ARMOURY_CLASSNAME) == 0;
 }
 
 static float DistanceToAdmin(const edict_t *e) {

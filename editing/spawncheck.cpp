@@ -8,6 +8,7 @@
 #include "admin/output.h"
 #include "admin/overlay.h"
 #include "editing/editing.h"
+#include "editing/placing.h"
 #include "editing/spawnrules.h"
 #include "shell/services.h"
 #include "shell/settings.h"
@@ -47,15 +48,9 @@ static bool SpawnChecksOn() {
   return g_engfuncs.pfnCVarGetFloat("spawnpoint_checks") != 0.0f;
 }
 
-static bool IsConfiguredClass(const char *classname) {
-  for (int row = 1; row <= SPAWN_POINT_TYPES; row++)
-    if (strcmp(g_SpawnPointTypes[row].classname, classname) == 0) return true;
-  return false;
-}
-
 static int TeamOfClass(const char *classname) {
   for (int t = 0; t < TEAMS; t++)
-    if (strcmp(g_Teams[t].classname, classname) == 0) return IsConfiguredClass(classname) ? t : -1;
+    if (strcmp(g_Teams[t].classname, classname) == 0) return IsSpawnPointClass(classname) ? t : -1;
   return -1;
 }
 
@@ -72,7 +67,7 @@ static bool StandingHullInSolid(const float p[3], void * /*context*/) {
 static void GatherTeam(int t) {
   TeamSpots &ts = g_TeamSpots[t];
   ts.count = 0;
-  ts.checked = IsConfiguredClass(g_Teams[t].classname);
+  ts.checked = IsSpawnPointClass(g_Teams[t].classname);
   if (!ts.checked) return;
   edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", g_Teams[t].classname);
   for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", g_Teams[t].classname)) {
@@ -148,7 +143,7 @@ static Neighbour CrowdingNeighbour(const edict_t *e, int t) {
   Neighbour found = {NULL, -1, 0.0f};
   NearestCrowding(e, g_Teams[t].classname, &found);
   int rival = RivalOf(t);
-  if (rival >= 0 && IsConfiguredClass(g_Teams[rival].classname)) NearestCrowding(e, g_Teams[rival].classname, &found);
+  if (rival >= 0 && IsSpawnPointClass(g_Teams[rival].classname)) NearestCrowding(e, g_Teams[rival].classname, &found);
   return found;
 }
 

@@ -39,8 +39,8 @@ struct FillWorld {
 
 // A team and what it should reach. own and others are the spots of the team
 // and of the other team, in entity order (the origin is all that is read;
-// stuck must be set for own, as CheckTeamSpots wants it); ownYaw the yaw of
-// each of the team's spots.
+// stuck feeds no figure the fill gives); ownYaw the yaw of each of the
+// team's spots.
 struct FillRequest {
   int team;                 // FILL_TEAM_T or FILL_TEAM_CT
   const SpawnSpot *own;

@@ -15,10 +15,6 @@ void ForgetVisits() {
   g_VisitedSlot = -1;
 }
 
-static int SlotOf(const edict_t *e) {
-  return g_engfuncs.pfnEntOffsetOfPEntity(e) / (int)sizeof(edict_t);
-}
-
 // The first row of each class: a class in two rows is visited once.
 static bool FirstRowOfClass(int row) {
   for (int earlier = 1; earlier < row; earlier++)
@@ -41,7 +37,7 @@ static void ConsiderClass(const char *classname, int after, Visit *best) {
   edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
   for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname), number++) {
     count++;
-    int slot = SlotOf(e);
+    int slot = EntitySlot(e);
     if (!EntityIsLive(e) || slot <= after || found.spot != NULL) continue;
     found = Visit{e, slot, number, 0};
   }

@@ -30,11 +30,8 @@ static int g_SpawnCount;
 static bool g_Loading;
 
 static int SlotOf(const edict_t *e) {
-  if (e == NULL) return -1;
-  int offset = g_engfuncs.pfnEntOffsetOfPEntity(e);
-  if (offset < 0 || offset % (int)sizeof(edict_t) != 0) return -1;
-  int index = offset / (int)sizeof(edict_t);
-  return index < OWNED_EDICTS ? index : -1;
+  int slot = EntitySlot(e);
+  return slot < OWNED_EDICTS ? slot : -1;
 }
 
 // The record of e, while it is the entity the record was made for.
@@ -114,11 +111,6 @@ bool BlockOwnedByOther(int32_t start, const edict_t *e) {
     if (slot != self && o.source != BLOCK_NONE && o.start == start && OwnerIsLive(o)) return true;
   }
   return false;
-}
-
-void DisownBlock(const edict_t *e) {
-  BlockOwner *o = RecordOf(e);
-  if (o) o->start = -1;
 }
 
 void GiveBlock(const edict_t *e, BlockSource source, const TextBlock &b) {

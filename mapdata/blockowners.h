@@ -33,8 +33,7 @@ BlockSource SourceOf(const edict_t *e);
 bool OwnedBlock(const edict_t *e, TextBlock *b);
 // Whether the block starting at start belongs to a live entity other than e.
 bool BlockOwnedByOther(int32_t start, const edict_t *e);
-// e keeps no block (its block was cut), or gets one back.
-void DisownBlock(const edict_t *e);
+// e owns b from now on: its block back after an undo, or its moved one.
 void GiveBlock(const edict_t *e, BlockSource source, const TextBlock &b);
 
 // The text changed: `removed` bytes at `at` became `inserted` bytes. Blocks

@@ -16,6 +16,13 @@ bool EntityIsLive(const edict_t *e) {
   return IsValidEntity(e) && !e->free && !(e->v.flags & FL_KILLME);
 }
 
+int EntitySlot(const edict_t *e) {
+  if (e == NULL) return -1;
+  int offset = g_engfuncs.pfnEntOffsetOfPEntity(e);
+  if (offset < 0 || offset % (int)sizeof(edict_t) != 0) return -1;
+  return offset / (int)sizeof(edict_t);
+}
+
 // Engine strings are signed 32-bit offsets; the sums wrap as the engine's do.
 const char *STRING(string_t s) {
   return (const char *)((uintptr_t)gpGlobals->pStringBase + (uintptr_t)(intptr_t)(int32_t)s);

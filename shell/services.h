@@ -18,6 +18,9 @@ extern plugin_info_t Plugin_info;
 bool IsValidEntity(const edict_t *e);
 // Usable and still the game's: not freed and not marked for deletion.
 bool EntityIsLive(const edict_t *e);
+// e's place in the engine's edict array (the world is 0); -1 for null or a
+// pointer outside the array's slots.
+int EntitySlot(const edict_t *e);
 
 // The text of an engine string.
 const char *STRING(string_t s);
