@@ -33,8 +33,12 @@ void ReleaseSlot(State& st, int index) {
 }  // namespace
 
 // The engine hands the game the slot's edict; a refused client gets none.
+// The slot's old game object goes first, with its vars as they were (as
+// ReHLDS SV_WriteSpawn releases it before clearing the edict).
 ConnectResult ConnectSlot(State& st, int index, const std::string& name, const std::string& address) {
+  FreePrivateData(st, index);
   ClearEdict(st, index);
+  ResetClientEffects(st, index);
   Store<int32_t>(VarsAt(st, index), hlabi::entvars::netname, AllocEngineString(st, name.c_str()));
   char reason[kRejectReasonSize] = {};
   int admitted = DispatchGame<int, void*, const char*, const char*, char*>(
@@ -54,9 +58,11 @@ ConnectResult ConnectSlot(State& st, int index, const std::string& name, const s
   return result;
 }
 
-// The end of sign-on: the client is in the game.
+// The end of sign-on: the client is in the game, its old game object
+// released first (ReHLDS SV_WriteSpawn).
 void PutInServer(State& st, int index) {
   st.clients[static_cast<size_t>(index)].signingOn = false;
+  FreePrivateData(st, index);
   DispatchGame<void, void*>(st, hlabi::dll::pfnClientPutInServer, index, EdictAt(st, index));
 }
 

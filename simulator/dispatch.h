@@ -35,11 +35,14 @@ int RunPreHook(State& st, void* hook, const char* name, Ret* result, A... args) 
   return mres;
 }
 
+// The pre hook, then the original unless superseded; *status is what the
+// host tells post hooks (the hook's mres, MRES_UNSET with no hook).
 template <typename R, typename... A>
-R CallHooked(State& st, void* hook, const char* name, int edict, R (*original)(A...), A... args) {
+R CallHookedFor(State& st, void* hook, const char* name, int edict, int* status, R (*original)(A...), A... args) {
   using Ret = std::conditional_t<std::is_void_v<R>, int, R>;
   Ret pluginResult{};
   int mres = RunPreHook<R, Ret, A...>(st, hook, name, &pluginResult, args...);
+  *status = hook != nullptr ? mres : hlabi::MRES_UNSET;
   bool runOriginal = mres != hlabi::MRES_SUPERCEDE;
   RecordOutcome(st, name, edict, hook != nullptr, hook != nullptr ? mres : hlabi::MRES_UNSET, runOriginal);
   if constexpr (std::is_void_v<R>) {
@@ -49,6 +52,12 @@ R CallHooked(State& st, void* hook, const char* name, int edict, R (*original)(A
     R originalResult = original(args...);
     return mres >= hlabi::MRES_OVERRIDE ? pluginResult : originalResult;
   }
+}
+
+template <typename R, typename... A>
+R CallHooked(State& st, void* hook, const char* name, int edict, R (*original)(A...), A... args) {
+  int status = hlabi::MRES_UNSET;
+  return CallHookedFor<R, A...>(st, hook, name, edict, &status, original, args...);
 }
 
 // An engine function the game calls through the host: the plugin's hook,
@@ -94,34 +103,58 @@ R CallEngineHooked(State& st, int slot, int edict, bool laterSupersedes, R (*ori
   }
 }
 
-// A DLL_FUNCTIONS slot: the plugin's hook, then the game library's function.
-// Post hooks run after the original; only their mres is checked.
+// A post hook: after the original, told the pre hooks' highest result in
+// `status`, as Metamod's main_hook_function does; only its mres is checked.
 template <typename R, typename... A>
-void CallPostHook(State& st, void* hook, const std::string& name, A... args) {
+void CallPostHook(State& st, void* hook, int status, const std::string& name, A... args) {
   if (hook == nullptr) return;
+  Store<int32_t>(st.metaGlobals, hlabi::metaglobals::status, status);
   SetMres(st, hlabi::MRES_UNSET);
   reinterpret_cast<R (*)(A...)>(hook)(args...);
   if (GetMres(st) == hlabi::MRES_UNSET) ComplainUnsetMres(st, name);
   ScanEntityStrings(st, name.c_str());
 }
 
-// A DLL_FUNCTIONS slot: the plugin's hook, the game library's function, the plugin's post hook.
+// One of the game's tables as the host dispatches it: the plugin's hook, the
+// game library's function unless superseded, the plugin's post hook.
+struct GameApi {
+  const char* const* names;   // "pfn..." per slot
+  void* const* game;
+  void* const* hooks;
+  void* const* posts;
+};
+
 template <typename R, typename... A>
-R DispatchGame(State& st, int slot, int edict, A... args) {
+R DispatchThrough(State& st, const GameApi& api, int slot, int edict, A... args) {
   using Fn = R (*)(A...);
-  const char* name = hlabi::dll::kNames[slot] + 3;   // without "pfn"
+  const char* name = api.names[slot] + 3;   // without "pfn"
   bool active = PluginActive(st);
-  void* hook = active ? st.plugin.dllHooks[slot] : nullptr;
-  void* post = active ? st.plugin.dllPostHooks[slot] : nullptr;
-  Fn original = reinterpret_cast<Fn>(st.gameDll[slot]);
+  void* hook = active ? api.hooks[slot] : nullptr;
+  void* post = active ? api.posts[slot] : nullptr;
+  Fn original = reinterpret_cast<Fn>(api.game[slot]);
+  int status = hlabi::MRES_UNSET;
   if constexpr (std::is_void_v<R>) {
-    CallHooked<R, A...>(st, hook, name, edict, original, args...);
-    CallPostHook<R, A...>(st, post, std::string(name) + "_Post", args...);
+    CallHookedFor<R, A...>(st, hook, name, edict, &status, original, args...);
+    CallPostHook<R, A...>(st, post, status, std::string(name) + "_Post", args...);
   } else {
-    R result = CallHooked<R, A...>(st, hook, name, edict, original, args...);
-    CallPostHook<R, A...>(st, post, std::string(name) + "_Post", args...);
+    R result = CallHookedFor<R, A...>(st, hook, name, edict, &status, original, args...);
+    CallPostHook<R, A...>(st, post, status, std::string(name) + "_Post", args...);
     return result;
   }
+}
+
+// A DLL_FUNCTIONS slot.
+template <typename R, typename... A>
+R DispatchGame(State& st, int slot, int edict, A... args) {
+  const GameApi api{hlabi::dll::kNames, st.gameDll, st.plugin.dllHooks, st.plugin.dllPostHooks};
+  return DispatchThrough<R, A...>(st, api, slot, edict, args...);
+}
+
+// A NEW_DLL_FUNCTIONS slot (the engine calls the host's table, which always has one).
+template <typename R, typename... A>
+R DispatchNewGame(State& st, int slot, int edict, A... args) {
+  const GameApi api{hlabi::newdll::kNames, st.gameNewDll, st.plugin.newDllHooks, st.plugin.newDllPostHooks};
+  return DispatchThrough<R, A...>(st, api, slot, edict, args...);
 }
 
 }  // namespace detail

@@ -149,22 +149,6 @@ void EngineMakeVectors(const float* angles) {
   StoreVec(st.globals, hlabi::globals::v_up, up);
 }
 
-void* EngineCreateNamedEntity(int className) {
-  State& st = Current();
-  if (className == 0) Fatal("CreateNamedEntity: Spawned a NULL entity!");
-  const char* name = ResolveString(st, className);
-  RecordEngineString(st, "CreateNamedEntity", name);
-  std::string text = name;
-  if (st.unknownClasses.count(text) != 0) {
-    RecordGameCall(st, "CreateNamedEntity (no such class)", -1, {text});
-    return nullptr;
-  }
-  int index = AllocEdict(st);
-  Store<int32_t>(VarsAt(st, index), hlabi::entvars::classname, className);
-  RecordGameCall(st, "CreateNamedEntity", index, {text});
-  return EdictAt(st, index);
-}
-
 void EngineSetOrigin(void* e, const float* origin) {
   State& st = Current();
   int index = RequireEdict(st, e, "SetOrigin");
@@ -201,7 +185,35 @@ void* EngineCreateFakeClient(const char* netname) {
 
 }  // namespace
 
+// The engine's entity of that class, made by the game's entity function of
+// the class (its object); with none the edict is freed again and NULL
+// returned (ReHLDS CreateNamedEntity).
+void* EngineCreateNamedEntity(int className) {
+  State& st = Current();
+  if (className == 0) Fatal("CreateNamedEntity: Spawned a NULL entity!");
+  const char* name = ResolveString(st, className);
+  RecordEngineString(st, "CreateNamedEntity", name);
+  std::string text = name;
+  int index = AllocEdict(st);
+  Store<int32_t>(VarsAt(st, index), hlabi::entvars::classname, className);
+  if (!GameEntityInit(st, index)) {
+    FreeEdict(st, index);
+    st.engineNotes.push_back("Can't create entity: " + text);
+    RecordGameCall(st, "CreateNamedEntity (no such class)", -1, {text});
+    return nullptr;
+  }
+  RecordGameCall(st, "CreateNamedEntity", index, {text});
+  return EdictAt(st, index);
+}
+
+// PF_Remove_I: freed at once.
+void EngineRemoveEntity(void* e) {
+  State& st = Current();
+  FreeEdict(st, RequireEdict(st, e, "RemoveEntity"));
+}
+
 void InstallEntityFunctions(void** table) {
+  table[hlabi::eng::pfnRemoveEntity] = reinterpret_cast<void*>(&EngineRemoveEntity);
   table[hlabi::eng::pfnSetModel] = reinterpret_cast<void*>(&EngineSetModel);
   table[hlabi::eng::pfnFindEntityByString] = reinterpret_cast<void*>(&EngineFindEntityByString);
   table[hlabi::eng::pfnFindEntityInSphere] = reinterpret_cast<void*>(&EngineFindEntityInSphere);

@@ -102,6 +102,7 @@ void EngineMessageEnd() {
     return;
   }
   st.messages.push_back(st.current);
+  DeliverEffects(st, st.current);
 }
 
 void EngineWriteByte(int v) { RequireOpen(Current(), "WriteByte"); AddField(Current(), FieldKind::Byte, v, 0, nullptr, 1); }

@@ -15,6 +15,7 @@ void InstallFileFunctions(void** table);
 void InstallTraceFunctions(void** table);
 void InstallPrecacheFunctions(void** table);
 void InstallPhysicsFunctions(void** table);
+void InstallPrivateDataFunctions(void** table);
 
 namespace {
 
@@ -39,6 +40,7 @@ void BuildEngineTable(State& st) {
   InstallTraceFunctions(st.engineTable);
   InstallPrecacheFunctions(st.engineTable);
   InstallPhysicsFunctions(st.engineTable);
+  InstallPrivateDataFunctions(st.engineTable);
 }
 
 }  // namespace detail

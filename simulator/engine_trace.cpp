@@ -160,7 +160,7 @@ void EngineTraceModel(const float* v1, const float* v2, int hull, void* e, void*
   int model = bsp::BrushModelIndex(ResolveString(st, Load<int32_t>(v, hlabi::entvars::model)));
   bsp::TraceHit hit;
   if (st.haveGeometry && model > 0 && static_cast<size_t>(model) < st.geometry.models.size()) {
-    hit = bsp::TraceModelHull(st.geometry, model, hull, origin, t.start, t.end);
+    hit = bsp::TraceBrush(st.geometry, TracedBrush(st, index, model), hull, t.start, t.end);
   } else {
     Vec3 mins = LoadVec(v, hlabi::entvars::mins), maxs = LoadVec(v, hlabi::entvars::maxs), lo, hi;
     for (int k = 0; k < 3; ++k) {
@@ -184,13 +184,15 @@ int EnginePointContents(const float* p) {
 
 namespace {
 
-// Every linked solid brush entity whose linked bounds the line's box, grown
-// by the hull's and a unit, meets, and which is still SOLID_BSP, at its
-// origin now, but the one the trace passes over; in entity order.
-void CollectSolidBrushes(const State& st, int hull, const Vec3& start, const Vec3& end, int skip,
-                         std::vector<bsp::SolidBrush>* brushes, std::vector<int>* owners) {
+// Every linked solid entity whose linked bounds the line's box, grown by the
+// hull's and a unit, meets, and which is still as solid, at its origin now,
+// but the one the trace passes over and the brushes only monsters meet
+// (FL_MONSTERCLIP, as ReHLDS SV_ClipToLinks filters them); in entity order.
+void CollectSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int skip,
+                   std::vector<bsp::SolidBrush>* brushes, std::vector<int>* owners, std::vector<int>* boxes) {
   brushes->clear();
   owners->clear();
+  boxes->clear();
   float lo[3], hi[3];
   for (int k = 0; k < 3; ++k) {
     lo[k] = std::min(start[k], end[k]) + kHullMins[hull][k] - 1.0f;
@@ -202,8 +204,14 @@ void CollectSolidBrushes(const State& st, int hull, const Vec3& start, const Vec
       continue;
     }
     const unsigned char* v = VarsAt(st, b.index);
-    if (b.index == skip || Load<int32_t>(v, hlabi::entvars::solid) != kSolidBsp) continue;
-    brushes->push_back(bsp::SolidBrush{b.model, LoadVec(v, hlabi::entvars::origin)});
+    if (b.index == skip) continue;
+    int solid = Load<int32_t>(v, hlabi::entvars::solid);
+    if (b.model < 0) {
+      if (solid == kSolidBbox) boxes->push_back(b.index);
+      continue;
+    }
+    if (solid != kSolidBsp || (Load<int32_t>(v, hlabi::entvars::flags) & kFlMonsterClip) != 0) continue;
+    brushes->push_back(TracedBrush(st, b.index, b.model));
     owners->push_back(b.index);
   }
 }
@@ -216,15 +224,46 @@ int HitEntity(const State& st, int hull, const Vec3& start, const Vec3& end, con
   bsp::TraceHit world = bsp::TraceHull(st.geometry, hull, start, end);
   if (world.startSolid || (Hits(world) && world.fraction == all.fraction)) return 0;
   for (size_t i = 0; i < brushes.size(); ++i) {
-    bsp::TraceHit h = bsp::TraceModelHull(st.geometry, brushes[i].model, hull, brushes[i].origin, start, end);
+    bsp::TraceHit h = bsp::TraceBrush(st.geometry, brushes[i], hull, start, end);
     if (h.startSolid || (Hits(h) && h.fraction == all.fraction)) return owners[i];
   }
   return 0;
 }
 
+// A SOLID_BBOX entity: its box about its origin, grown by the hull, taken
+// into the trace as ReHLDS SV_ClipToLinks merges one entity's clip.
+void ClipToBox(const State& st, int hull, const Vec3& start, const Vec3& end, int index, EngineTrace* t) {
+  const unsigned char* v = VarsAt(st, index);
+  Vec3 origin = LoadVec(v, hlabi::entvars::origin);
+  Vec3 mins = LoadVec(v, hlabi::entvars::mins), maxs = LoadVec(v, hlabi::entvars::maxs), lo, hi;
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = origin[k] + mins[k] + kHullMins[hull][k];
+    hi[k] = origin[k] + maxs[k] - kHullMins[hull][k];
+  }
+  bsp::TraceHit box = TraceAgainstBox(lo, hi, start, end);
+  if (box.allSolid || box.startSolid || box.fraction < t->hit.fraction) {
+    bool wasInSolid = t->hit.startSolid;
+    t->hit = box;
+    t->hit.startSolid = t->hit.startSolid || wasInSolid;
+    t->entity = index;
+  } else if (box.startSolid) {
+    t->hit.startSolid = true;
+  }
+}
+
 }  // namespace
 
-// The world and the solid brush entities, as the engine clips a move.
+// The one place a brush entity is handed to the map's traces: its model at
+// its origin now. Its angles (a func_door_rotating that starts open, a
+// func_rotating or func_pendulum set turned) are where ReHLDS
+// SV_SingleClipMoveToEntity turns the trace into the model's frame; the map
+// traces here do not turn a model yet, so the brush is met as it was built.
+bsp::SolidBrush TracedBrush(const State& st, int index, int model) {
+  const unsigned char* v = VarsAt(st, index);
+  return bsp::SolidBrush{model, LoadVec(v, hlabi::entvars::origin), LoadVec(v, hlabi::entvars::angles)};
+}
+
+// The world and the solid entities, as the engine clips a move.
 EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start, const Vec3& end, int skip) {
   if (hull < 0 || hull >= bsp::kHullCount) hull = bsp::kPointHull;   // as the hull traces take it
   EngineTrace t;
@@ -234,15 +273,16 @@ EngineTrace TraceHullThroughSolids(const State& st, int hull, const Vec3& start,
   }
   // Kept from trace to trace: a session traces millions of times.
   static std::vector<bsp::SolidBrush> brushes;
-  static std::vector<int> owners;
-  CollectSolidBrushes(st, hull, start, end, skip, &brushes, &owners);
+  static std::vector<int> owners, boxes;
+  CollectSolids(st, hull, start, end, skip, &brushes, &owners, &boxes);
   if (brushes.empty()) {
     t.hit = bsp::TraceHull(st.geometry, hull, start, end);
     t.entity = Hits(t.hit) ? 0 : -1;
-    return t;
+  } else {
+    t.hit = bsp::TraceHullAmong(st.geometry, hull, start, end, brushes.data(), brushes.size());
+    t.entity = HitEntity(st, hull, start, end, t.hit, brushes, owners);
   }
-  t.hit = bsp::TraceHullAmong(st.geometry, hull, start, end, brushes.data(), brushes.size());
-  t.entity = HitEntity(st, hull, start, end, t.hit, brushes, owners);
+  for (int box : boxes) ClipToBox(st, hull, start, end, box, &t);
   return t;
 }
 

@@ -35,6 +35,8 @@ std::string FirstWord(const std::string& command) {
   return command.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
+}  // namespace
+
 void FreeKilledEntities(State& st) {
   for (int i = st.options.maxClients + 1; i < st.numEdicts; ++i) {
     if (EdictInUse(st, i) && (Load<int32_t>(VarsAt(st, i), hlabi::entvars::flags) & hlabi::FL_KILLME) != 0) {
@@ -42,8 +44,6 @@ void FreeKilledEntities(State& st) {
     }
   }
 }
-
-}  // namespace
 
 void RunServerCommands(State& st) {
   bool restart = false;

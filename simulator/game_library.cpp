@@ -9,6 +9,7 @@
 
 #include "simulator/dispatch.h"
 #include "simulator/engine.h"
+#include "simulator/fatal.h"
 #include "simulator/host_error.h"
 #include "simulator/raw.h"
 
@@ -28,6 +29,7 @@ const char* const kWeaponModels[19] = {
     "models/w_kevlar.mdl", "models/w_assault.mdl", "models/w_smokegrenade.mdl",
 };
 const char kPickupSound[] = "items/gunpickup2.wav";
+const char kLaserBeam[] = "sprites/laserbeam.spr";
 
 namespace {
 
@@ -114,16 +116,6 @@ void PrecacheWeapon(State& st, int item) {
 }
 
 
-std::string LastKeyValue(const State& st, int index, const std::string& key) {
-  std::string value;
-  auto it = st.keyValues.find(index);
-  if (it == st.keyValues.end()) return value;
-  for (const KeyValueRecord& r : it->second) {
-    if (r.key == key) value = r.value;
-  }
-  return value;
-}
-
 // Counter-Strike's armoury item: its world model, a pick-up trigger box
 // that falls to the floor.
 void ArmourySpawn(State& st, int index) {
@@ -154,17 +146,30 @@ void CyclerSpawn(State& st, int index) {
   GameSetModel(st, index, kept);
 }
 
+// CWorld::Spawn and Precache: the class table emptied, no last spot, new
+// game rules (the level not counted yet), the players' models, W_Precache.
 void WorldSpawn(State& st) {
-  ClearGameTable(st);
+  EmptyClassTable(st);
+  ForgetLastSpawns(st);
+  st.levelInitialized = false;
+  st.teamCapacity[kTeamTerrorists] = st.teamCapacity[kTeamCounterTerrorists] = 0;
   for (const char* model : kPlayerModels) HookedPrecacheModel(st, model);
+  // W_Precache: every weapon's files and the laser sprite; a game without
+  // it loads neither.
   if (st.options.gamePrecachesWeapons) {
     for (int item = 0; item < 19; ++item) PrecacheWeapon(st, item);
     HookedPrecacheSound(st, kPickupSound);
+    HookedPrecacheModel(st, kLaserBeam);
   }
   if (!st.gameMessageIds.empty()) return;   // the game links its messages once
   RegisterUserMessage(st, "SayText", -1);
   RegisterUserMessage(st, "TextMsg", -1);
   if (st.options.gameRegistersShowMenu) RegisterUserMessage(st, "ShowMenu", -1);
+}
+
+// CNullEntity::Spawn: the entity removes itself through the engine.
+void NullSpawn(State& st, int index) {
+  CallEngineHooked<void, void*>(st, hlabi::eng::pfnRemoveEntity, index, false, &EngineRemoveEntity, EdictAt(st, index));
 }
 
 void GameInit() {
@@ -181,6 +186,8 @@ void FailSpawn(State& st, int index) {
   HostError(st, st.failReason.c_str());
 }
 
+// DispatchSpawn: only an entity with a game object spawns; one whose spawn
+// freed it or marked it FL_KILLME asks the engine to free it (-1).
 int Spawn(void* e) {
   State& st = Current();
   InGame scope(st);
@@ -191,13 +198,18 @@ int Spawn(void* e) {
   }
   std::string cls = Classname(st, index);
   RecordGameCall(st, "Spawn", index, {cls});
+  if (index < 0 || GameObjectOf(st, index) == nullptr) return 0;
+  unsigned char* v = VarsAt(st, index);
+  Vec3 origin = LoadVec(v, hlabi::entvars::origin);
+  StoreVec(v, hlabi::entvars::absmin, Vec3{origin[0] - 1, origin[1] - 1, origin[2] - 1});
+  StoreVec(v, hlabi::entvars::absmax, Vec3{origin[0] + 1, origin[1] + 1, origin[2] + 1});
   if (cls == "worldspawn") WorldSpawn(st);
   if (cls == "armoury_entity") ArmourySpawn(st, index);
   if (cls == "cycler") CyclerSpawn(st, index);
-  if (index > 0 && HasBrushModel(st, index)) SpawnBrush(st, index);
-  // What the level's own spawns see is what the game finds by class later.
-  if (st.loading && index >= 0) AddToClassTable(st, index);
-  return 0;
+  if (cls == "info_null") NullSpawn(st, index);
+  if (index > 0 && HasBrushModel(st, index) && GameObjectOf(st, index) != nullptr) SpawnBrush(st, index);
+  if (GameObjectOf(st, index) == nullptr) return 0;
+  return (Load<int32_t>(v, hlabi::entvars::flags) & hlabi::FL_KILLME) != 0 ? -1 : 0;
 }
 
 void KeyValue(void* e, void* kvd) {
@@ -234,6 +246,7 @@ void ClientPutInServer(void* e) {
   int index = IndexOf(st, e);
   RecordGameCall(st, "ClientPutInServer", index);
   if (index < 1 || index > st.options.maxClients) return;
+  GiveGameObject(st, index, GameKind::Player);
   ResetPlayer(st, index);
   if (st.options.spectatorStart) StartAsSpectator(st, index);
 }
@@ -244,11 +257,21 @@ void ClientCommand(void* e) {
   RecordGameCall(st, "ClientCommand", IndexOf(st, e), st.argv);
 }
 
+// ServerActivate (client.cpp): the class table emptied and filled with every
+// entity that has a game object and is not dormant, then the map's
+// conditions. Its loop passes over the world and every client slot but the
+// last (it skips the indices below the client count).
 void ServerActivate(void* edicts, int count, int maxClients) {
   State& st = Current();
   InGame scope(st);
   RecordGameCall(st, "ServerActivate", IndexOf(st, edicts), {std::to_string(count), std::to_string(maxClients)});
-  CountTeamCapacity(st);
+  EmptyClassTable(st);
+  for (int i = 0; i < count; ++i) {
+    if (!EdictInUse(st, i) || i < maxClients || GameObjectOf(st, i) == nullptr) continue;
+    if ((Load<int32_t>(VarsAt(st, i), hlabi::entvars::flags) & kFlDormant) == kFlDormant) continue;
+    AddToClassTable(st, i, Classname(st, i).c_str());
+  }
+  st.mapHasBuyZone = FindInClassTable(st, nullptr, "func_buyzone") != nullptr;
 }
 
 void ServerDeactivate() {
@@ -257,10 +280,25 @@ void ServerDeactivate() {
   RecordGameCall(st, "ServerDeactivate", -1);
 }
 
+// The game rules' think, where the level counts its spawn points.
 void StartFrame() {
   State& st = Current();
   InGame scope(st);
   RecordGameCall(st, "StartFrame", -1);
+  CheckLevelInitialized(st);
+}
+
+// OnFreeEntPrivateData (cbase.cpp): the entity leaves the class table under
+// the class name it has now.
+void OnFreeEntPrivateData(void* e) {
+  State& st = Current();
+  InGame scope(st);
+  int index = IndexOf(st, e);
+  RecordGameCall(st, "OnFreeEntPrivateData", index);
+  void* object = index < 0 ? nullptr : GameObjectOf(st, index);
+  if (object == nullptr) return;
+  int pev = PevOf(st, object);
+  RemoveFromClassTable(st, pev, Classname(st, pev).c_str());
 }
 
 const char* GetGameDescription() { return "Counter-Strike"; }
@@ -290,6 +328,30 @@ void FillNewDll(void** table, std::integer_sequence<int, N...>) {
 
 }  // namespace
 
+bool GameEntityInit(State& st, int index) {
+  if (st.unknownClasses.count(Classname(st, index)) != 0) return false;
+  GiveGameObject(st, index, GameKind::Entity);
+  return true;
+}
+
+int32_t GameString(State& st, const char* text) {
+  auto it = st.gameStrings.find(text);
+  if (it != st.gameStrings.end()) return it->second;
+  int32_t value = AllocEngineString(st, text);
+  st.gameStrings[text] = value;
+  return value;
+}
+
+// CREATE_NAMED_ENTITY: the engine's entity, then into the class table.
+int GameCreateNamedEntity(State& st, const char* classname) {
+  void* e = CallEngineHooked<void*, int>(st, hlabi::eng::pfnCreateNamedEntity, -1, false, &EngineCreateNamedEntity,
+                                         GameString(st, classname));
+  if (e == nullptr) return -1;
+  int index = EdictIndex(st, e);
+  AddToClassTable(st, index, classname);
+  return index;
+}
+
 void GameSetModel(State& st, int index, const char* model) {
   CallEngineHooked<void, void*, const char*>(st, hlabi::eng::pfnSetModel, index, false, &EngineSetModel, EdictAt(st, index),
                                              model);
@@ -310,6 +372,7 @@ void BuildGameLibrary(State& st) {
   t[hlabi::dll::pfnServerDeactivate] = reinterpret_cast<void*>(&ServerDeactivate);
   t[hlabi::dll::pfnStartFrame] = reinterpret_cast<void*>(&StartFrame);
   t[hlabi::dll::pfnGetGameDescription] = reinterpret_cast<void*>(&GetGameDescription);
+  st.gameNewDll[hlabi::newdll::pfnOnFreeEntPrivateData] = reinterpret_cast<void*>(&OnFreeEntPrivateData);
   StorePtr(st.gamedllFuncs, hlabi::gamedll::dllapi_table, st.gameDll);
   StorePtr(st.gamedllFuncs, hlabi::gamedll::newapi_table, st.gameNewDll);
 }
@@ -363,6 +426,33 @@ void GameLibrary::FailNextSpawn(const std::string& reason) {
 
 std::vector<int> GameLibrary::FindByClass(const std::string& classname) const {
   return detail::SearchClassTable(*state_, classname.c_str());
+}
+
+int GameLibrary::FindNext(int after, const std::string& classname) const {
+  void* start = after == 0 ? nullptr : Object(after);
+  if (after != 0 && start == nullptr) Fatal("FindNext: #%d has no game object to start after", after);
+  void* found = detail::FindInClassTable(*state_, start, classname.c_str());
+  return found == nullptr ? 0 : detail::EntityOfObject(*state_, found);
+}
+
+int GameLibrary::CountEntities(const std::string& classname) const {
+  return detail::CountInClassTable(*state_, classname.c_str());
+}
+
+void* GameLibrary::Object(int edict) const {
+  if (edict < 0 || edict >= state_->maxEdicts) Fatal("Object: %d is no edict", edict);
+  return detail::GameObjectOf(*state_, edict);
+}
+
+int GameLibrary::LastSpawn(int team) const {
+  if (team != kTeamTerrorists && team != kTeamCounterTerrorists) Fatal("LastSpawn: %d is no team", team);
+  const void* spot = state_->lastSpawn[team];
+  return spot == nullptr ? 0 : detail::EntityOfObject(*state_, spot);
+}
+
+bool GameLibrary::LastSpawnFreed(int team) const {
+  if (team != kTeamTerrorists && team != kTeamCounterTerrorists) Fatal("LastSpawnFreed: %d is no team", team);
+  return state_->lastSpawn[team] != nullptr && detail::BlockWasFreed(*state_, state_->lastSpawn[team]);
 }
 
 void GameLibrary::LaterPluginAnswersPrecache(const std::string& name) { state_->laterPluginPrecaches.insert(name); }

@@ -1,6 +1,8 @@
-// Counter-Strike's spawn points: the class table the game finds them in,
-// the spots it used last, team sizes, joining a team, respawns and the
-// round restart.
+// Counter-Strike's spawn points: the spots the game used last, team sizes,
+// joining a team, respawns and the round restart, as ReGameDLL player.cpp
+// (EntSelectSpawnPoint, SelectSpawnSpot, IsSpawnPointValid) and
+// multiplay_gamerules.cpp (CheckLevelInitialized, TeamFull, RestartRound)
+// do them, every search through the game's class table.
 #include <cstring>
 
 #include "simulator/engine.h"
@@ -11,59 +13,47 @@ namespace sim {
 namespace detail {
 namespace {
 
-constexpr float kSpotClearance = 64.0f;
+constexpr float kPlayerUseRadius = 64.0f;   // MAX_PLAYER_USE_RADIUS
+constexpr float kSpawnDamage = 200.0f;
 const char kTerroristSpot[] = "info_player_deathmatch";
 const char kCounterTerroristSpot[] = "info_player_start";
 const char kVipSpot[] = "info_vip_start";
 
-int SerialOf(const State& st, int index) { return Load<int32_t>(EdictAt(st, index), hlabi::edict::serialnumber); }
-
-bool Alive(const State& st, const GameRef& r) { return EdictInUse(st, r.index) && SerialOf(st, r.index) == r.serial; }
-
-const char* ClassOf(const State& st, int index) {
-  return ResolveString(st, Load<int32_t>(VarsAt(st, index), hlabi::entvars::classname));
-}
-
 Vec3 OriginOf(const State& st, int index) { return LoadVec(VarsAt(st, index), hlabi::entvars::origin); }
 
-bool IsPlayer(const State& st, int index) {
-  return index >= 1 && index <= st.options.maxClients && strcmp(ClassOf(st, index), "player") == 0;
+// CBasePlayer::IsAlive.
+bool Alive(const State& st, int index) {
+  const unsigned char* v = VarsAt(st, index);
+  return Load<int32_t>(v, hlabi::entvars::deadflag) == kDeadNo && Load<float>(v, hlabi::entvars::health) > 0.0f;
 }
 
-// The next entity of that class after `after` in the table, in entity order;
-// 0 when there is none. Only entries filed under the class are looked at,
-// and only those whose classname still reads it count. The game reads the entity behind `after` first: one
-// freed since is memory the game no longer owns.
-int FindByClass(const State& st, const GameRef& after, const char* classname) {
-  int from = 0;
-  if (!after.Null()) {
-    if (!Alive(st, after)) {
-      Fatal("FATAL ERROR (shutting down): IndexOfEdict: bad entity (the game's last spawn point #%d was freed since)",
-            after.index);
-    }
-    from = after.index;
-  }
-  int best = 0;
-  for (const TableEntry& t : st.classTable) {
-    const GameRef& r = t.ref;
-    if (r.index <= from || (best != 0 && r.index >= best) || !Alive(st, r) || t.filedAs != classname) continue;
-    if (strcmp(ClassOf(st, r.index), classname) == 0) best = r.index;
-  }
-  return best;
+// UTIL_FindEntityInSphere: the engine's next entity in the sphere, as the
+// game's object; one without an object ends the search.
+void* NextInSphere(const State& st, void* after, const Vec3& centre) {
+  int from = after == nullptr ? 0 : EntityOfObject(st, after);
+  int e = FindEntityInSphere(st, from, centre, kPlayerUseRadius);
+  return NullEntity(st, e) ? nullptr : GameObjectOf(st, e);
 }
 
-// No other player's box within reach of the spot.
-bool SpotIsFree(const State& st, int client, int spot) {
-  for (int e = FindEntityInSphere(st, 0, OriginOf(st, spot), kSpotClearance); e != 0;
-       e = FindEntityInSphere(st, e, OriginOf(st, spot), kSpotClearance)) {
-    if (IsPlayer(st, e) && e != client) return false;
+bool IsPlayerObject(const State& st, const void* object) { return KindOf(st, object) == GameKind::Player; }
+
+// IsSpawnPointValid: no other live player within reach of the spot.
+bool SpotIsValid(const State& st, int client, const void* spot) {
+  Vec3 at = OriginOf(st, EntityOfObject(st, spot));
+  for (void* e = NextInSphere(st, nullptr, at); e != nullptr; e = NextInSphere(st, e, at)) {
+    int other = EntityOfObject(st, e);
+    if (IsPlayerObject(st, e) && other != client && Alive(st, other)) return false;
   }
   return true;
 }
 
-void Kill(State& st, int victim) {
+// CBasePlayer::TakeDamage of 200: a player that can take damage dies.
+void Damage(State& st, int victim) {
   unsigned char* v = VarsAt(st, victim);
-  Store<float>(v, hlabi::entvars::health, 0.0f);
+  if (Load<float>(v, hlabi::entvars::takedamage) == static_cast<float>(kDamageNo) || !Alive(st, victim)) return;
+  float health = Load<float>(v, hlabi::entvars::health) - kSpawnDamage;
+  Store<float>(v, hlabi::entvars::health, health > 0.0f ? health : 0.0f);
+  if (health > 0.0f) return;
   Store<int32_t>(v, hlabi::entvars::deadflag, kDeadDead);
   Store<float>(v, hlabi::entvars::takedamage, static_cast<float>(kDamageNo));
   Store<int32_t>(v, hlabi::entvars::solid, kSolidNot);
@@ -71,58 +61,77 @@ void Kill(State& st, int victim) {
   RecordGameCall(st, "Killed", victim);
 }
 
-// Every player within reach of the spot that can take damage dies.
-void ClearSpot(State& st, int client, int spot) {
-  for (int e = FindEntityInSphere(st, 0, OriginOf(st, spot), kSpotClearance); e != 0;
-       e = FindEntityInSphere(st, e, OriginOf(st, spot), kSpotClearance)) {
-    if (IsPlayer(st, e) && e != client && Load<float>(VarsAt(st, e), hlabi::entvars::takedamage) != 0.0f) Kill(st, e);
+void KillAround(State& st, int client, const void* spot) {
+  Vec3 at = OriginOf(st, EntityOfObject(st, spot));
+  for (void* e = NextInSphere(st, nullptr, at); e != nullptr; e = NextInSphere(st, e, at)) {
+    if (IsPlayerObject(st, e) && EntityOfObject(st, e) != client) Damage(st, EntityOfObject(st, e));
   }
 }
 
-// From the spot after the one used last, cyclically: the first free spot not
-// at 0 0 0; when none is, the first one found, cleared of players.
-int SelectSpawnSpot(State& st, int client, const char* classname, const GameRef& last) {
-  int spot = FindByClass(st, last, classname);
-  if (spot == 0) spot = FindByClass(st, GameRef(), classname);
-  const int first = spot;
+bool AtOrigin(const State& st, const void* spot) {
+  Vec3 o = OriginOf(st, EntityOfObject(st, spot));
+  return o[0] == 0.0f && o[1] == 0.0f && o[2] == 0.0f;
+}
+
+// FNullEnt of an object: none, or its edict is free or the world.
+bool NullSpot(const State& st, const void* spot) { return spot == nullptr || NullEntity(st, EntityOfObject(st, spot)); }
+
+// SelectSpawnSpot: from the spot after *spot, cyclically, the first valid one
+// not at 0 0 0; when none is, the first one found, once every other player
+// near it took 200 damage. *spot is where the walk ended either way.
+bool SelectSpawnSpot(State& st, int client, const char* classname, void** spot) {
+  *spot = FindInClassTable(st, *spot, classname);
+  if (NullSpot(st, *spot)) *spot = FindInClassTable(st, *spot, classname);
+  void* const first = *spot;
+  // A chain the walk cannot get back to its first spot through: the game
+  // would spin here for good.
+  const int limit = 2 * st.maxEdicts + 2;
+  int steps = 0;
   do {
-    if (spot != 0 && SpotIsFree(st, client, spot)) {
-      Vec3 o = OriginOf(st, spot);
-      if (o[0] != 0.0f || o[1] != 0.0f || o[2] != 0.0f) return spot;
-      spot = FindByClass(st, RefTo(st, spot), classname);
+    if (++steps > limit) Fatal("SelectSpawnSpot: the game's search for %s never comes back to its first spot", classname);
+    if (*spot != nullptr && SpotIsValid(st, client, *spot)) {
+      if (!AtOrigin(st, *spot)) return true;
+      *spot = FindInClassTable(st, *spot, classname);
       continue;
     }
-    spot = FindByClass(st, spot == 0 ? GameRef() : RefTo(st, spot), classname);
-  } while (spot != first);
-  if (spot != 0) ClearSpot(st, client, spot);
-  return spot;
+    *spot = FindInClassTable(st, *spot, classname);
+  } while (*spot != first);
+  if (NullSpot(st, *spot)) return false;
+  KillAround(st, client, *spot);
+  return true;
 }
 
-// The spot for the player's next spawn; 0 (the world) when the map has none.
-// Whatever is chosen becomes the last spot of the terrorists when the player
-// is one, else of the counter-terrorists.
+// EntSelectSpawnPoint: the VIP's spot, the team's search from its last spot,
+// else the first terrorist spot. The chosen one becomes the terrorists' last
+// for a terrorist, else the counter-terrorists'. -1 with none on the level.
 int ChooseSpot(State& st, int client) {
   const GamePlayer& p = st.players[static_cast<size_t>(client)];
-  int spot = 0;
-  if (p.team == kTeamCounterTerrorists && p.vip) spot = FindByClass(st, GameRef(), kVipSpot);
-  if (spot == 0 && p.team == kTeamCounterTerrorists) {
-    spot = SelectSpawnSpot(st, client, kCounterTerroristSpot, st.lastSpawn[kTeamCounterTerrorists]);
-  } else if (spot == 0 && p.team == kTeamTerrorists) {
-    spot = SelectSpawnSpot(st, client, kTerroristSpot, st.lastSpawn[kTeamTerrorists]);
+  void* spot = nullptr;
+  bool found = false;
+  if (p.vip) {
+    spot = FindInClassTable(st, nullptr, kVipSpot);
+    found = !NullSpot(st, spot);
   }
-  if (spot == 0) spot = FindByClass(st, GameRef(), kTerroristSpot);
-  if (spot == 0) {
+  if (!found && p.team == kTeamCounterTerrorists) {
+    spot = st.lastSpawn[kTeamCounterTerrorists];
+    found = SelectSpawnSpot(st, client, kCounterTerroristSpot, &spot);
+  } else if (!found && p.team == kTeamTerrorists) {
+    spot = st.lastSpawn[kTeamTerrorists];
+    found = SelectSpawnSpot(st, client, kTerroristSpot, &spot);
+  }
+  if (!found) spot = FindInClassTable(st, nullptr, kTerroristSpot);
+  if (NullSpot(st, spot)) {
     st.engineNotes.push_back("PutClientInServer: no info_player_start on level");
     return 0;
   }
-  st.lastSpawn[p.team == kTeamTerrorists ? kTeamTerrorists : kTeamCounterTerrorists] = RefTo(st, spot);
-  st.lastSpawn[0] = RefTo(st, spot);
-  return spot;
+  st.lastSpawn[p.team == kTeamTerrorists ? kTeamTerrorists : kTeamCounterTerrorists] = spot;
+  return EntityOfObject(st, spot);
 }
 
 // The player's spawn: a unit above the spot, facing its way, standing still.
 void PlaceAtSpot(State& st, int client, int spot) {
   unsigned char* v = VarsAt(st, client);
+  MakeStringClass(st, client, "player");
   Vec3 at = OriginOf(st, spot);
   at[2] += 1.0f;
   Vec3 angles = LoadVec(VarsAt(st, spot), hlabi::entvars::angles);
@@ -166,26 +175,25 @@ int Members(const State& st, int team, int except) {
 
 }  // namespace
 
-GameRef RefTo(const State& st, int index) { return GameRef{index, SerialOf(st, index)}; }
-
-void ClearGameTable(State& st) {
-  st.classTable.clear();
-  for (GameRef& r : st.lastSpawn) r = GameRef();
+void ForgetLastSpawns(State& st) {
+  for (void*& spot : st.lastSpawn) spot = nullptr;
 }
 
-void AddToClassTable(State& st, int index) { st.classTable.push_back(TableEntry{RefTo(st, index), ClassOf(st, index)}); }
-
-std::vector<int> SearchClassTable(const State& st, const char* classname) {
+std::vector<int> SearchClassTable(State& st, const char* classname) {
   std::vector<int> found;
-  for (int e = FindByClass(st, GameRef(), classname); e != 0; e = FindByClass(st, RefTo(st, e), classname)) {
-    found.push_back(e);
+  for (void* e = FindInClassTable(st, nullptr, classname); e != nullptr; e = FindInClassTable(st, e, classname)) {
+    found.push_back(EntityOfObject(st, e));
+    if (found.size() > static_cast<size_t>(st.maxEdicts)) Fatal("the game's search for %s never ends", classname);
   }
   return found;
 }
 
-void CountTeamCapacity(State& st) {
-  st.teamCapacity[kTeamTerrorists] = static_cast<int>(SearchClassTable(st, kTerroristSpot).size());
-  st.teamCapacity[kTeamCounterTerrorists] = static_cast<int>(SearchClassTable(st, kCounterTerroristSpot).size());
+// CheckLevelInitialized: once per level, and again after each restart.
+void CheckLevelInitialized(State& st) {
+  if (st.levelInitialized) return;
+  st.teamCapacity[kTeamTerrorists] = CountInClassTable(st, kTerroristSpot);
+  st.teamCapacity[kTeamCounterTerrorists] = CountInClassTable(st, kCounterTerroristSpot);
+  st.levelInitialized = true;
 }
 
 void ResetPlayer(State& st, int client) { st.players[static_cast<size_t>(client)] = GamePlayer(); }
@@ -226,13 +234,15 @@ bool RespawnPlayer(State& st, int client) {
 }
 
 // The game's own restart: the armoury items it knows drop to the floor,
-// then every player in a team spawns again, in slot order.
+// every player in a team spawns again, in slot order, and the level counts
+// its spawn points anew at the next CheckLevelInitialized.
 void RestartRound(State& st) {
   RecordGameCall(st, "RestartRound", -1);
   for (int item : SearchClassTable(st, "armoury_entity")) DropToFloor(st, item);
   for (int i = 1; i <= st.options.maxClients; ++i) {
     if (IsClient(st, i) && st.players[static_cast<size_t>(i)].team != 0) Spawn(st, i);
   }
+  st.levelInitialized = false;
 }
 
 }  // namespace detail

@@ -46,13 +46,29 @@ void DispatchKeyValue(State& st, int index, const std::string& className, const 
   DispatchGame<void, void*, void*>(st, hlabi::dll::pfnKeyValue, index, EdictAt(st, index), kvd);
 }
 
+constexpr int kNotInDeathmatch = 2048;   // SF_NOTINDEATHMATCH
+
+bool Deathmatch(State& st) {
+  Cvar* c = FindCvar(st, "deathmatch");
+  return c != nullptr && atof(c->value.c_str()) != 0.0;
+}
+
+// ED_LoadFromFile after an entity's keys: left out of deathmatch, or spawned
+// and freed again when its spawn refused or marked it FL_KILLME.
 void SpawnOrFree(State& st, int index) {
+  int flags = Load<int32_t>(VarsAt(st, index), hlabi::entvars::spawnflags);
+  if (Deathmatch(st) && (flags & kNotInDeathmatch) != 0) {
+    FreeEdict(st, index);
+    ++st.inhibitedEntities;
+    return;
+  }
   int result = DispatchGame<int, void*>(st, hlabi::dll::pfnSpawn, index, EdictAt(st, index));
-  int flags = Load<int32_t>(VarsAt(st, index), hlabi::entvars::flags);
-  if (result < 0 || (flags & hlabi::FL_KILLME) != 0) FreeEdict(st, index);
+  int after = Load<int32_t>(VarsAt(st, index), hlabi::entvars::flags);
+  if (result < 0 || (after & hlabi::FL_KILLME) != 0) FreeEdict(st, index);
 }
 
 void SpawnWorld(State& st, const Pairs& pairs) {
+  FreePrivateData(st, 0);
   ClearEdict(st, 0);
   unsigned char* v = VarsAt(st, 0);
   std::string model = "maps/" + st.mapName + ".bsp";
@@ -66,6 +82,7 @@ void SpawnWorld(State& st, const Pairs& pairs) {
     StoreVec(v, hlabi::entvars::maxs, st.geometry.models[0].maxs);
   }
   LinkEdict(st, 0);
+  GameEntityInit(st, 0);
   for (const auto& kv : pairs) {
     auto key = EngineKey(kv);
     DispatchKeyValue(st, 0, "worldspawn", key.first, key.second);
@@ -73,24 +90,43 @@ void SpawnWorld(State& st, const Pairs& pairs) {
   DispatchGame<int, void*>(st, hlabi::dll::pfnSpawn, 0, EdictAt(st, 0));
 }
 
+// ED_ParseEdict: the edict, its class name, the game's entity function of the
+// class before any key ("Can't init" and the slot given up when the game has
+// none), then the keys.
 void SpawnEntity(State& st, const bsp::EntityBlock& block) {
   std::string cls = block.Get("classname");
   if (cls.empty()) {
     st.engineNotes.push_back("ED_LoadFromFile: entity without a classname dropped");
     return;
   }
-  if (st.unknownClasses.count(cls) != 0) {
-    st.engineNotes.push_back("Can't init " + cls);
-    return;
-  }
   int index = AllocEdict(st);
   Store<int32_t>(VarsAt(st, index), hlabi::entvars::classname, AllocEngineString(st, cls.c_str()));
+  if (!GameEntityInit(st, index)) {
+    st.engineNotes.push_back("Can't init " + cls);
+    unsigned char* e = EdictAt(st, index);
+    Store<int32_t>(e, hlabi::edict::free, 1);
+    Store<int32_t>(e, hlabi::edict::serialnumber, Load<int32_t>(e, hlabi::edict::serialnumber) + 1);
+    UpdateEdictCount(st);
+    return;
+  }
   for (const auto& kv : block.pairs) {
     auto key = EngineKey(kv);
     DispatchKeyValue(st, index, cls, key.first, key.second);
   }
   LinkEdict(st, index);
   SpawnOrFree(st, index);
+}
+
+// SV_ActivateServer's settling frames (SV_Physics): the game's StartFrame
+// and the engine's physics, 16 times on a server of more than one slot,
+// twice on one of one; time stands still.
+void RunActivationFrames(State& st) {
+  const int frames = st.options.maxClients > 1 ? 16 : 2;
+  for (int i = 0; i < frames; ++i) {
+    DispatchGame<void>(st, hlabi::dll::pfnStartFrame, -1);
+    RunPhysics(st);
+    FreeKilledEntities(st);
+  }
 }
 
 // The host refreshes its plugin list after the game's ServerDeactivate and
@@ -103,7 +139,12 @@ void UnloadPluginAtMapChange(State& st) {
   if (st.unloadAtMapChangeResult == 1) host.Close();
 }
 
+// SV_ClearEntities at the map change: every game object goes (the
+// clients' too), then the old edicts.
 void FreeMapEntities(State& st) {
+  for (int i = 0; i < st.numEdicts; ++i) {
+    if (EdictInUse(st, i)) FreePrivateData(st, i);
+  }
   FreeEdict(st, 0);
   for (int i = st.options.maxClients + 1; i < st.maxEdicts; ++i) {
     if (EdictInUse(st, i)) FreeEdict(st, i);
@@ -152,6 +193,8 @@ void LoadMap(State& st, const std::string& name) {
   Store<int32_t>(st.globals, hlabi::globals::mapname, AllocEngineString(st, name.c_str()));
   Store<float>(st.globals, hlabi::globals::time, 1.0f);
   Store<float>(st.globals, hlabi::globals::frametime, 0.0f);
+  Store<float>(st.globals, hlabi::globals::deathmatch, Deathmatch(st) ? 1.0f : 0.0f);
+  st.inhibitedEntities = 0;
   st.mapRunning = true;
   st.loading = true;
 
@@ -159,9 +202,14 @@ void LoadMap(State& st, const std::string& name) {
   SpawnWorld(st, blocks.empty() ? Pairs() : blocks[0].pairs);
   for (size_t i = 1; i < blocks.size(); ++i) SpawnEntity(st, blocks[i]);
   st.loading = false;
+  Cvar* developer = FindCvar(st, "developer");   // a developer line (Con_DPrintf)
+  if (developer != nullptr && atof(developer->value.c_str()) != 0.0) {
+    st.engineNotes.push_back(std::to_string(st.inhibitedEntities) + " entities inhibited");
+  }
 
   DispatchGame<void, void*, int, int>(st, hlabi::dll::pfnServerActivate, 0, EdictAt(st, 0), st.numEdicts,
                                       st.options.maxClients);
+  RunActivationFrames(st);
   ReconnectClients(st);
 }
 

@@ -1,9 +1,10 @@
 #include "simulator/message_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "simulator/state.h"
+#include "simulator/engine.h"
 
 namespace sim {
 
@@ -37,36 +38,15 @@ std::vector<NetMessage> MessageLog::NotTo(int recipient) const {
 
 const std::vector<NetMessage>& MessageLog::Dropped() const { return state_->droppedMessages; }
 
-namespace {
-
-bool IsBox(const NetMessage& m, int recipient) {
-  return m.type == hlabi::SVC_TEMPENTITY && !m.fields.empty() && m.fields[0].i == hlabi::TE_BOX &&
-         (recipient < 0 || m.recipient == recipient);
-}
-
-// What a coordinate reads after the wire: a 16-bit count of eighths.
-float WireCoord(float value) { return static_cast<float>(static_cast<int16_t>(static_cast<int>(value * 8.0f))) / 8.0f; }
-
-int LineParticles(float length) { return length <= 0.0f ? 0 : static_cast<int>(std::ceil(length / 2.0f)); }
-
-}  // namespace
-
-int BoxParticles(const NetMessage& m) {
-  if (!IsBox(m, -1) || m.fields.size() < 7) return 0;
-  float size[3];
-  for (int k = 0; k < 3; ++k) size[k] = std::fabs(WireCoord(m.fields[4 + k].f) - WireCoord(m.fields[1 + k].f));
-  // Each face's four edges: every edge of the box is drawn by its two faces.
-  int perEdge[3];
-  for (int k = 0; k < 3; ++k) perEdge[k] = LineParticles(size[k]);
-  return 8 * (perEdge[0] + perEdge[1] + perEdge[2]);
-}
-
 std::vector<int> MessageLog::ParticlesPerOverlay(int recipient) const {
   std::vector<int> out;
   bool open = false;
   float at = 0.0f;
   for (const NetMessage& m : state_->messages) {
-    if (!IsBox(m, recipient)) continue;
+    if (m.type != hlabi::SVC_TEMPENTITY || m.fields.empty() || m.fields[0].i != hlabi::TE_BOX ||
+        (recipient >= 0 && m.recipient != recipient)) {
+      continue;
+    }
     if (!open || m.time != at) out.push_back(0);
     open = true;
     at = m.time;
@@ -76,24 +56,22 @@ std::vector<int> MessageLog::ParticlesPerOverlay(int recipient) const {
 }
 
 int MessageLog::PeakLiveParticles(int recipient) const {
-  std::vector<const NetMessage*> boxes;
-  for (const NetMessage& m : state_->messages) {
-    if (IsBox(m, recipient) && m.fields.size() >= 8) boxes.push_back(&m);
-  }
+  if (recipient >= 0) return Pool(recipient).peakParticles;
   int peak = 0;
-  for (const NetMessage* now : boxes) {
-    int alive = 0;
-    for (const NetMessage* b : boxes) {
-      if (b->time <= now->time && now->time < b->time + static_cast<float>(b->fields[7].i) / 10.0f) alive += BoxParticles(*b);
-    }
-    peak = alive > peak ? alive : peak;
-  }
+  for (const ClientPool& c : state_->clientPools) peak = std::max(peak, c.peakParticles);
   return peak;
+}
+
+const ClientPool& MessageLog::Pool(int client) const {
+  static const ClientPool kEmpty;
+  if (client < 0 || static_cast<size_t>(client) >= state_->clientPools.size()) return kEmpty;
+  return state_->clientPools[static_cast<size_t>(client)];
 }
 
 void MessageLog::Clear() {
   state_->messages.clear();
   state_->droppedMessages.clear();
+  detail::ClearEffectRecords(*state_);
 }
 
 std::vector<ShownMenu> JoinMenus(const std::vector<NetMessage>& messages) {

@@ -353,6 +353,7 @@ void* PluginHost::DllPostHook(int slot) const { return state_->plugin.dllPostHoo
 void* PluginHost::EngineHook(int slot) const { return state_->plugin.engineHooks[slot]; }
 void* PluginHost::EnginePostHook(int slot) const { return state_->plugin.enginePostHooks[slot]; }
 void* PluginHost::NewDllHook(int slot) const { return state_->plugin.newDllHooks[slot]; }
+void* PluginHost::NewDllPostHook(int slot) const { return state_->plugin.newDllPostHooks[slot]; }
 
 int PluginHost::Detach(int loadtime, int reason) {
   detail::PluginState& p = state_->plugin;

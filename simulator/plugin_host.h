@@ -70,6 +70,7 @@ class PluginHost {
   void* EngineHook(int slot) const;
   void* EnginePostHook(int slot) const;
   void* NewDllHook(int slot) const;
+  void* NewDllPostHook(int slot) const;
   int Detach(int loadtime = hlabi::PT_ANYTIME, int reason = hlabi::PNL_COMMAND);
   void Close();   // records the address range, then dlclose
   // The plugin's mapped address range [begin, end), kept after Close.

@@ -48,6 +48,7 @@ void MakeGameDirectory(State& st) {
     for (const char* model : kPlayerModels) WriteDummyModel(st.gameDirAbs + "/" + model);
     for (const char* model : kWeaponModels) WriteDummyModel(st.gameDirAbs + "/" + model);
     for (int item = 0; item < 19; ++item) WriteFile(st.gameDirAbs + "/" + WeaponEvent(item), Bytes{'\n'});
+    WriteFile(st.gameDirAbs + "/" + kLaserBeam, Bytes{'I', 'D', 'S', 'P', 2, 0, 0, 0});
   }
   char cwd[4096];
   st.savedCwd = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
@@ -67,8 +68,11 @@ void MakeEngineMemory(State& st) {
   st.clients.assign(static_cast<size_t>(st.options.maxClients) + 1, ClientInfo());
   st.players.assign(static_cast<size_t>(st.options.maxClients) + 1, GamePlayer());
   st.signOnLeft.assign(static_cast<size_t>(st.options.maxClients) + 1, 0);
+  st.clientPools.assign(static_cast<size_t>(st.options.maxClients) + 1, ClientPool());
   st.signOnFrames = st.options.signOnFrames;
   st.cvars["developer"] = Cvar{"developer", "0", 0, nullptr};
+  // SV_SetMaxclients: a server of more than one slot plays deathmatch.
+  st.cvars["deathmatch"] = Cvar{"deathmatch", st.options.maxClients >= 2 ? "1" : "0", 0, nullptr};
   BuildEngineTable(st);
   BuildMutilTable(st);
   BuildGameLibrary(st);
@@ -104,6 +108,7 @@ Server::~Server() {
   if (!detail::KeepRoot(st.options)) detail::RemoveTree(st.root);
   detail::DestroyStringPool(st);
   detail::DestroyEdictPool(st);
+  detail::DestroyPrivateData(st);
   free(st.globals);
   free(st.gamedllFuncs);
   free(st.metaGlobals);
@@ -158,16 +163,7 @@ Bytes Server::ReadRootFile(const std::string& relativePath) const {
 
 std::string Server::ReadRootText(const std::string& relativePath) const {
   Bytes bytes = ReadRootFile(relativePath);
-#if defined(_WIN32)
-  // Undo what text mode ("w", "w+") did on writing: every \n became \r\n.
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += static_cast<char>(bytes[i]);
-  }
-  return text;
-#else
   return std::string(bytes.begin(), bytes.end());
-#endif
 }
 
 bool Server::LoadPlugin(const std::string& path, const PluginLoadOptions& options) {
@@ -291,7 +287,14 @@ int Server::TeamCapacity(int team) const {
   return team == kTeamTerrorists || team == kTeamCounterTerrorists ? state_->teamCapacity[team] : 0;
 }
 
-void Server::RestartRound() { detail::RestartRound(*state_); }
+// The restart happens in the game rules' think, which counts the level's
+// spawn points again before it ends.
+void Server::RestartRound() {
+  detail::RestartRound(*state_);
+  detail::CheckLevelInitialized(*state_);
+}
+
+bool Server::CanBuy(int client) { return detail::CanBuy(*state_, client); }
 
 bool Server::PlayerCanMove(int client) const {
   VarsChecked(*state_, client);
@@ -314,12 +317,10 @@ void Server::KillEntity(int index) {
 }
 
 int Server::CreateEntity(const std::string& classname, const Vec3& origin) {
-  int index = detail::AllocEdict(*state_);
-  unsigned char* v = detail::VarsAt(*state_, index);
-  Store<int32_t>(v, hlabi::entvars::classname, detail::AllocEngineString(*state_, classname.c_str()));
-  StoreVec(v, hlabi::entvars::origin, origin);
+  int index = detail::GameCreateNamedEntity(*state_, classname.c_str());
+  if (index < 0) return -1;
+  StoreVec(detail::VarsAt(*state_, index), hlabi::entvars::origin, origin);
   detail::LinkEdict(*state_, index);
-  detail::AddToClassTable(*state_, index);
   return index;
 }
 

@@ -17,6 +17,15 @@
 //
 // Engine misuse that stops the real engine (see fatal.h) prints the reason
 // and aborts the test program; check such cases with EXPECT_DEATH.
+//
+// Every entity the game gives a class has a game object, allocated through
+// the engine as the edict's pvPrivateData (GameLibrary::Object). The engine
+// frees an entity as ReHLDS ED_Free does: the game's NEW_DLL_FUNCTIONS
+// pfnOnFreeEntPrivateData through the host (the plugin's pre hook, the
+// game's own unless superseded, the plugin's post hook), then the object if
+// the edict still holds it. Freed objects stay registered: the game reading
+// one through a pointer it kept stops the server ("IndexOfEdict: bad
+// entity"), never a read of freed memory.
 #ifndef TESSARY_SIMULATOR_SIM_H
 #define TESSARY_SIMULATOR_SIM_H
 
@@ -56,14 +65,15 @@ struct ServerOptions {
   std::string gameDir = "cstrike";   // name of the game directory under the root
   GameDirForm gameDirForm = GameDirForm::Name;
   std::string gameDirReport;         // when set, pfnGetGameDir writes exactly this
-  int maxClients = 32;
+  int maxClients = 32;               // more than one: the "deathmatch" variable is 1 (SV_SetMaxclients), else 0
   int maxEdicts = 900;
   bool playerModels = true;          // put dummy CS player and weapon models into the game directory
   bool gameRegistersShowMenu = true; // the game library registers "ShowMenu" at world spawn
   // The game library precaches every weapon's world model, event and generic
-  // file and the pick-up sound at world spawn, as Counter-Strike's does; when
-  // false, an armoury item precaches its own when it spawns (a new name once
-  // the map has loaded stops the engine).
+  // file, the pick-up sound and the laser sprite at world spawn, as
+  // Counter-Strike's W_Precache does; when false, an armoury item precaches
+  // its own when it spawns (a new name once the map has loaded stops the
+  // engine) and no laser sprite is loaded.
   bool gamePrecachesWeapons = true;
   bool keepRoot = false;             // leave the temp root on disk (also: TESSARY_SIM_KEEP=1)
   // 64-bit only: map the engine's string pool far (terabytes) from where the
@@ -135,7 +145,7 @@ class Server {
   // Files relative to the root (the current directory), e.g. "tessary_mm-cur.txt".
   bool RootFileExists(const std::string& relativePath) const;
   Bytes ReadRootFile(const std::string& relativePath) const;
-  // As text: on Windows the \r\n that a file written in text mode has for each \n reads as \n.
+  // As text, byte for byte.
   std::string ReadRootText(const std::string& relativePath) const;
 
   // --- plugin host -----------------------------------------------------
@@ -165,9 +175,16 @@ class Server {
   void* MetaGlobals() const;            // meta_globals_t bytes
 
   // --- map lifecycle ---------------------------------------------------
-  // Loads <gamedir>/maps/<name>.bsp: deactivates a running map, spawns the
-  // world and the map's entities through the hooks, activates, and connects
-  // every client again.
+  // Loads <gamedir>/maps/<name>.bsp: deactivates a running map (every game
+  // object freed through the game, the clients' too), spawns the world and
+  // the map's entities through the hooks as ReHLDS ED_LoadFromFile does
+  // (each entity's object before its keys; with "deathmatch" not 0 an entity
+  // whose spawnflags have 2048 is freed without spawning; one whose spawn
+  // answers -1, marks it FL_KILLME or frees it, as info_null does, is gone
+  // right after), activates (the game's ServerActivate fills its class
+  // table, then the engine's settling frames: the game's StartFrame and the
+  // engine's physics 16 times, twice with one slot, so tossed items lie on
+  // the floor), and connects every client again.
   void LoadMap(const std::string& name);
   bool MapRunning() const;
   const std::string& MapName() const;
@@ -207,28 +224,43 @@ class Server {
   void SetHealth(int edict, float health);
 
   // --- Counter-Strike's players ----------------------------------------
-  // The game's class table (see GameLibrary::FindByClass) gives the spots:
-  // terrorists at info_player_deathmatch, counter-terrorists at
-  // info_player_start, the VIP at the first info_vip_start (else as a
-  // counter-terrorist). A spawn takes, from the spot after the team's last
-  // one, in entity order and cyclically, the first with no player within 64
-  // units and not at 0 0 0; when none is, the first found, after killing
-  // every player within 64 units of it. The player stands a unit above it,
-  // facing its way, alive, visible and solid. The spot becomes the
-  // terrorists' last spot for a terrorist, else the counter-terrorists'; the
-  // game keeps a raw pointer to it, so a search that starts after a spot
-  // freed since stops the server ("IndexOfEdict: bad entity").
+  // The game finds the spots through its class table (see
+  // GameLibrary::FindByClass) as ReGameDLL player.cpp EntSelectSpawnPoint /
+  // SelectSpawnSpot do: terrorists at info_player_deathmatch,
+  // counter-terrorists at info_player_start, the VIP at the first
+  // info_vip_start (else as a counter-terrorist). A spawn takes, from the
+  // spot the search finds after the team's last one, cyclically, the first
+  // with no other live player within 64 units and not at 0 0 0; when none
+  // is, the first found, once every other player within 64 units of it took
+  // 200 damage; with none, the first info_player_deathmatch; with none at
+  // all the world ("PutClientInServer: no info_player_start on level"). The
+  // player stands a unit above it, facing its way, alive, visible and solid,
+  // and joins the game's "player" chain. The spot becomes the terrorists'
+  // last for a terrorist, else the counter-terrorists'; the game keeps a raw
+  // pointer to its object (cleared at world spawn) and starts the next
+  // search after the edict the object's pev leads to: an object freed since
+  // stops the server ("IndexOfEdict: bad entity"), one the edict no longer
+  // holds (kept by a plugin) is still read, and the search goes on after
+  // the freed edict.
   // JoinTeam puts the client in that team and spawns it; false (and no
   // spawn) when the team has as many players as TeamCapacity.
   bool JoinTeam(int client, int team);
   bool RespawnPlayer(int client);          // false when the client is in no team
   int Team(int client) const;              // 0 when in none; the VIP is a counter-terrorist
-  // Spawn points of the team, counted once when the level started.
+  // The team's spawn points as the game counts them (UTIL_CountEntities
+  // through its class table): at the level's first think (the activation's
+  // first frame) and again after each round restart.
   int TeamCapacity(int team) const;
-  // The game's own restart (after a round ends): every armoury item in its
-  // class table drops to the floor, then every player in a team spawns
-  // again. Items a plugin created are not in the table.
+  // The game's own restart in its think (after a round ends): every armoury
+  // item in its class table drops to the floor, every player in a team
+  // spawns again, and the level counts its spawn points anew. Items a
+  // plugin created are not in the table.
   void RestartRound();
+  // The game lets the client buy where it stands: inside a func_buyzone of
+  // no team or the client's (the origin in solid in the zone model's hull 1);
+  // on a map that had no buy zone at activation, within 200 units of a spawn
+  // point of its team. False for a client in no team.
+  bool CanBuy(int client);
   // The player's standing hull is clear of solid. A spawned player in solid
   // tries one entry of the game's 54-entry stuck table per frame, in order,
   // and is moved to the first free one only when it is entry 27 or later;
@@ -236,10 +268,10 @@ class Server {
   bool PlayerCanMove(int client) const;
 
   // --- frames and time -------------------------------------------------
-  // time += dt, the players' moves (the stuck rule), StartFrame, the
-  // engine's physics (a tossed entity not resting falls to what is below it
-  // and rests there: FL_ONGROUND), queued server commands, then FL_KILLME
-  // entities are freed.
+  // time += dt, the players' moves (the stuck rule), StartFrame (the game's
+  // think), the engine's physics (a tossed entity not resting falls to what
+  // is below it and rests there: FL_ONGROUND), queued server commands, then
+  // FL_KILLME entities are freed as the engine frees any.
   void RunFrame(float dt);
   void SetTime(float time);
   float Time() const;
@@ -248,17 +280,21 @@ class Server {
 
   // --- entities --------------------------------------------------------
   // What the game or another plugin does to an entity: freed at once (the
-  // engine's own freeing), or marked FL_KILLME and freed after the frame.
+  // engine's own freeing, as pfnRemoveEntity), or marked FL_KILLME and freed
+  // after the frame.
   void FreeEntity(int index);
   void KillEntity(int index);
-  // A new entity the game makes (its edict from the engine's free slots); it
-  // goes into the game's class table.
+  // A new entity the game makes with its CREATE_NAMED_ENTITY (the engine's
+  // pfnCreateNamedEntity through the host, which gives it its object), not
+  // spawned; it goes into the game's class table. -1 for a class the game lacks.
   int CreateEntity(const std::string& classname, const Vec3& origin);
   Entity Ent(int index) const;
   Entity World() const { return Ent(0); }
   int EdictCount() const;                    // highest index in use + 1
   int MaxEdicts() const;
   std::vector<int> LiveEntities() const;     // not free, world and clients included
+  // Live entities whose classname reads that now, in entity order (the
+  // engine's view; the game's own search is GameLibrary::FindByClass).
   std::vector<int> FindByClass(const std::string& classname) const;
   int IndexOf(const void* edict) const;      // -1 when not an edict of the pool
   void* EdictPointer(int index) const;
@@ -276,11 +312,19 @@ class Server {
   // --- line traces -----------------------------------------------------
   // pfnTraceLine and pfnTraceHull meet the world and every entity that was
   // SOLID_BSP with a brush model "*N" when last linked (and still is), at
-  // its origin; pHit names what was hit. pfnTraceModel traces one entity's
+  // its origin, but those only monsters meet (FL_MONSTERCLIP), and every
+  // SOLID_BBOX entity as its box; pHit names what was hit. A turned brush
+  // entity keeps its angles, is linked in a box as wide as its farthest
+  // bound, and the traces meet its model turned as the engine turns it
+  // (SV_SingleClipMoveToEntity). pfnTraceModel traces one entity's
   // model as if it were solid (a v1 == v2 trace: is the point inside it);
   // pfnPointContents reads the world's point hull only. The game's spawn of
-  // a brush entity makes it SOLID_BSP only for a class bsp::SolidForPlayers
-  // accepts, SOLID_TRIGGER (and EF_NODRAW) for triggers and zones.
+  // a brush entity follows its class's spawn code (game_brushes.cpp): how
+  // solid (func_door not with spawnflags 8 or a "skin", func_breakable
+  // always, func_conveyor not with spawnflags 2, ...), a door that starts
+  // open at its open position or angles; triggers and zones SOLID_TRIGGER
+  // (hidden unless "showtriggers"); a func_buyzone of a team out of 0..2
+  // serves both ("Bad team number (%i) in func_buyzone").
   void QueueTrace(const TraceScript& result);   // the next pfnTraceLine returns this
   size_t QueuedTraces() const;
   const std::vector<TraceCall>& Traces() const;
@@ -288,6 +332,8 @@ class Server {
   long HullTraceCount() const;                             // every one
 
   // --- recorders -------------------------------------------------------
+  // Every message sent, and what each client holds of the effects sent to
+  // it: its 4096 particles and 128 beams (MessageLog::Pool).
   MessageLog& Messages();
   const std::vector<std::string>& ServerPrints() const;
   std::string ServerPrintText() const;                  // all prints joined

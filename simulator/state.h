@@ -54,11 +54,11 @@ struct Precache {
   const char* Text() const { return pointer != 0 ? reinterpret_cast<const char*>(pointer) : name.c_str(); }
 };
 
-// A solid brush entity as the engine linked it: where its bounds were then
+// A solid entity as the engine linked it: where its bounds were then
 // (plain floats: every trace reads them all).
 struct LinkedBrush {
   int index = 0;
-  int model = 0;
+  int model = 0;   // its brush model; -1 for a SOLID_BBOX box
   float absmin[3] = {}, absmax[3] = {};
 };
 
@@ -76,18 +76,29 @@ struct Cvar {
   const void* record = nullptr;   // caller's cvar_t; nullptr for engine cvars
 };
 
-// An entity as the game holds it: its slot and the serial number the slot
-// had then. A later free gives the slot a new serial.
-struct GameRef {
-  int index = -1;   // -1: null
-  int serial = 0;
-  bool Null() const { return index < 0; }
+// A block of an edict's private data the engine gave the game; a freed one
+// stays registered (and its memory unused) until the server goes.
+struct PrivateBlock {
+  unsigned char* bytes = nullptr;
+  size_t size = 0;
+  int edict = -1;
+  bool freed = false;
 };
 
-// An entity in the game's class table, filed under the class it had then.
-struct TableEntry {
-  GameRef ref;
-  std::string filedAs;
+// One entry of the game's class table: the entity's pev (its edict here),
+// its index when added, the chain's next entry and, in a slot, the entry the
+// last search found. -1 for none.
+struct HashItem {
+  int pev = -1;
+  int pevIndex = 0;
+  int lastHash = -1;
+  int next = -1;
+};
+
+// The 2048 slots first, then the chains' further entries.
+struct ClassTable {
+  std::vector<HashItem> items;
+  std::vector<int> freeNodes;
 };
 
 // What the game keeps of a player, per client slot.
@@ -195,10 +206,16 @@ struct State {
   int inGame = 0;   // >0 while the game library's code runs
   std::deque<std::string> gameTexts;   // names the game handed the engine; they never move
   std::set<std::string> laterPluginPrecaches;   // names a plugin loaded after the editor answers itself
-  std::vector<TableEntry> classTable;  // what the game finds entities by class in
-  GameRef lastSpawn[3];                // the spot used last: [0] by anyone, [1] terrorists, [2] counter-terrorists
-  int teamCapacity[3] = {};            // spawn points per team, counted when the level starts
+  std::map<uintptr_t, PrivateBlock> privateBlocks;   // every pvPrivateData the engine allocated
+  std::map<std::string, int32_t> gameStrings;         // the game's own names as string_t
+  ClassTable classTable;               // what the game finds entities by class in
+  void* lastSpawn[3] = {};             // the game's objects of the spots used last: [1] terrorists, [2] counter-terrorists
+  bool levelInitialized = false;       // the spawn points are counted
+  int teamCapacity[3] = {};            // spawn points per team, counted when the level initialised
+  bool mapHasBuyZone = false;          // found when the server activated
+  int inhibitedEntities = 0;           // map entities left out of deathmatch at the last load
   std::vector<GamePlayer> players;     // per client slot
+  std::vector<ClientPool> clientPools; // per client slot: what it holds of the effects sent to it
   bool failNextSpawn = false;          // the next armoury spawn ends in a Host_Error
   std::string failReason;
 

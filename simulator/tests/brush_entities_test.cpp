@@ -50,47 +50,123 @@ Hit ModelTrace(const sim::Server& s, int hull, int e, sim::Vec3 a, sim::Vec3 b) 
   return Read(tr);
 }
 
-struct ClassCase {
+// The game's spawn of each brush class, written from its code (ReGameDLL
+// bmodels.cpp, doors.cpp, buttons.cpp, plats.cpp, func_break.cpp,
+// triggers.cpp): how solid it makes the entity, whether a player's hull
+// meets it, and where it stands and how it is turned once spawned.
+struct Fixture {
   const char* classname;
-  const char* spawnflags;
-  int solid;          // what the game's spawn makes it
-  bool hidden;        // EF_NODRAW
+  Pairs keys;          // besides model, origin 200 200 0 and classname
+  int solid;           // 0 not, 1 trigger, 2 box, 4 brush
+  bool hidden;         // EF_NODRAW
+  int meets;           // a standing hull at the block's centre is in solid: 1 yes, 0 no, -1 not asked (turned)
+  sim::Vec3 origin;
+  sim::Vec3 angles;
 };
 
-const ClassCase kClasses[] = {
-    {"func_wall", "0", 4, false},
-    {"func_breakable", "0", 4, false},
-    {"func_breakable", "1", 0, false},   // trigger only
-    {"func_wall_toggle", "1", 0, false}, // starts off
-    {"func_illusionary", "0", 0, false},
-    {"func_buyzone", "0", 1, true},
-    {"trigger_multiple", "0", 1, true},
+const Fixture kFixtures[] = {
+    {"func_wall", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_wall", {{"angles", "0 30 0"}}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},   // its spawn clears them
+    {"func_wall_toggle", {{"spawnflags", "1"}}, 0, true, 0, {200, 200, 0}, {0, 0, 0}},   // starts off
+    {"func_wall_toggle", {{"spawnflags", "8"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_conveyor", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_conveyor", {{"spawnflags", "2"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_conveyor", {{"spawnflags", "3"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_illusionary", {}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_ladder", {}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_monsterclip", {}, 4, true, 0, {200, 200, 0}, {0, 0, 0}},   // only monsters meet it
+    {"func_door", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_door", {{"spawnflags", "8"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},   // passable
+    {"func_door", {{"skin", "-3"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},        // special contents
+    {"func_water", {{"skin", "-3"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_water", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    // Starts open: moved along its angles by its size less 2, less its lip.
+    {"func_door", {{"spawnflags", "1"}, {"angles", "0 90 0"}}, 4, false, 1, {200, 454, 0}, {0, 0, 0}},
+    {"func_door", {{"spawnflags", "1"}, {"angles", "0 -1 0"}, {"lip", "8"}}, 4, false, 1, {200, 200, 118}, {0, 0, 0}},
+    {"func_door", {{"spawnflags", "1"}, {"angles", "0 180 0"}, {"lip", "-10"}}, 4, false, 1, {-64, 200, 0}, {0, 0, 0}},
+    {"func_door_rotating", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_door_rotating", {{"spawnflags", "8"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    // Starts open: turned by its distance about its axis (y, z with 64, x with 128; backwards with 2).
+    {"func_door_rotating", {{"spawnflags", "1"}, {"distance", "90"}}, 4, false, -1, {200, 200, 0}, {0, 90, 0}},
+    {"func_door_rotating", {{"spawnflags", "3"}, {"distance", "90"}}, 4, false, -1, {200, 200, 0}, {0, -90, 0}},
+    {"func_door_rotating", {{"spawnflags", "65"}, {"distance", "45"}, {"angles", "0 10 0"}}, 4, false, -1,
+     {200, 200, 0}, {0, 10, 45}},
+    {"func_door_rotating", {{"spawnflags", "129"}, {"distance", "30"}}, 4, false, -1, {200, 200, 0}, {30, 0, 0}},
+    {"momentary_door", {{"spawnflags", "8"}}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},   // always solid
+    {"func_breakable", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_breakable", {{"spawnflags", "1"}}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},   // trigger only: still solid
+    {"func_pushable", {}, 2, false, 1, {200, 200, 1}, {0, 0, 0}},   // a box, a unit off the floor
+    {"func_rotating", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_rotating", {{"spawnflags", "64"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_pendulum", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_pendulum", {{"spawnflags", "8"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_button", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_rot_button", {{"spawnflags", "1"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"momentary_rot_button", {}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"momentary_rot_button", {{"spawnflags", "1"}}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_train", {{"spawnflags", "8"}}, 0, false, 0, {200, 200, 0}, {0, 0, 0}},
+    {"func_tracktrain", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_healthcharger", {}, 4, false, 1, {200, 200, 0}, {0, 0, 0}},
+    {"func_buyzone", {}, 1, true, 0, {200, 200, 0}, {0, 0, 0}},
+    {"trigger_multiple", {}, 1, true, 0, {200, 200, 0}, {0, 0, 0}},
 };
 
-TEST(BrushEntities, TheGamesSpawnSetsTheModelAndMakesThemAsSolidAsTheirClass) {
-  for (const ClassCase& c : kClasses) {
-    SCOPED_TRACE(std::string(c.classname) + " spawnflags " + c.spawnflags);
-    sim::Server s;
-    LoadBox(s);
-    int e = Brush(s, c.classname, c.spawnflags);
+std::string Describe(const Fixture& f) {
+  std::string text = f.classname;
+  for (const auto& kv : f.keys) text += " " + kv.first + "=" + kv.second;
+  return text;
+}
+
+TEST(BrushEntities, EachClassIsMadeAsItsSpawnMakesIt) {
+  sim::Server s;
+  LoadBox(s);
+  for (const Fixture& f : kFixtures) {
+    SCOPED_TRACE(Describe(f));
+    Pairs pairs = {{"model", "*1"}, {"origin", "200 200 0"}};
+    pairs.insert(pairs.end(), f.keys.begin(), f.keys.end());
+    pairs.push_back({"classname", f.classname});
+    int e = PluginEntity(s, pairs);
     sim::Entity ent = s.Ent(e);
     EXPECT_EQ(ent.Model(), "*1");
-    EXPECT_EQ(ent.Mins(), (sim::Vec3{-496, -496, 0}));
-    EXPECT_EQ(ent.AbsMin(), (sim::Vec3{-297, -297, -1}));
-    EXPECT_EQ(ent.Get<int32_t>(hlabi::entvars::solid), c.solid);
-    EXPECT_EQ((ent.Effects() & hlabi::EF_NODRAW) != 0, c.hidden);
     EXPECT_EQ(s.SetModelCalls().back().edict, e) << "through the engine";
-
-    // A line through the block meets it only when it is solid, at its face.
-    Hit h = Line(s, {-168, -400, 64}, {-168, 0, 64});
-    if (c.solid == 4) {
-      EXPECT_NEAR(h.endPos[1], -296.0f, 0.05f);
-      EXPECT_EQ(h.normal, (sim::Vec3{0, -1, 0}));
-      EXPECT_EQ(h.entity, s.EdictPointer(e));
-    } else {
-      EXPECT_EQ(h.fraction, 1.0f);
-      EXPECT_EQ(h.entity, nullptr);
+    EXPECT_EQ(ent.Get<int32_t>(hlabi::entvars::solid), f.solid);
+    EXPECT_EQ((ent.Effects() & hlabi::EF_NODRAW) != 0, f.hidden);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(ent.Origin()[k], f.origin[k], 0.01f) << "origin " << k;
+      EXPECT_NEAR(ent.Angles()[k], f.angles[k], 0.01f) << "angles " << k;
     }
+    if (f.meets >= 0) {
+      sim::Vec3 centre{ent.Origin()[0] - 368, ent.Origin()[1] - 368, ent.Origin()[2] + 64};
+      Hit h = HullAt(s, 1, centre, centre);
+      EXPECT_EQ(h.startSolid, f.meets == 1);
+      EXPECT_EQ(h.entity, f.meets == 1 ? s.EdictPointer(e) : nullptr);
+    }
+    s.FreeEntity(e);
+  }
+}
+
+// A turned SOLID_BSP entity is linked in a cube as wide as its farthest
+// bound (the game's SetAbsBox), so every hull near it may meet it.
+TEST(BrushEntities, ATurnedBrushIsLinkedInAWiderBox) {
+  sim::Server s;
+  LoadBox(s);
+  int e = PluginEntity(s, {{"model", "*1"}, {"origin", "200 200 0"}, {"spawnflags", "1"}, {"distance", "90"},
+                           {"classname", "func_door_rotating"}});
+  EXPECT_EQ(s.Ent(e).AbsMin(), (sim::Vec3{-297, -297, -497}));
+  EXPECT_EQ(s.Ent(e).AbsMax(), (sim::Vec3{697, 697, 497}));
+}
+
+TEST(BrushEntities, ABuyZoneOfNoTeamTheGameKnowsServesBoth) {
+  sim::Server s;
+  LoadBox(s);
+  for (const char* team : {"-1", "0", "1", "2", "3"}) {
+    SCOPED_TRACE(team);
+    int zone = PluginEntity(s, {{"model", "*1"}, {"team", team}, {"classname", "func_buyzone"}});
+    int read = atoi(team);
+    bool bad = read < 0 || read > 2;
+    EXPECT_EQ(s.Ent(zone).Get<int32_t>(hlabi::entvars::team), bad ? 0 : read);
+    EXPECT_EQ(s.EngineNotes().back() == "Bad team number (" + std::string(team) + ") in func_buyzone", bad);
+    s.FreeEntity(zone);
   }
 }
 

@@ -48,6 +48,18 @@ struct Control {
   char argv0[32], argv1[32], args[64];   // what Cmd_Argv/Cmd_Args said in the last ClientCommand
   int argc;
   int detachResult;
+  // NEW_DLL_FUNCTIONS pfnOnFreeEntPrivateData, pre hook and post hook (from
+  // the _Post getter of META_FUNCTIONS): what each answers (0 leaves mres
+  // unset), how often each ran, the status the post hook was told.
+  int onFreeMres;
+  int onFreePostMres;
+  int onFreeCalls;
+  int onFreePostCalls;
+  int onFreePostStatus;
+  int onFreeLastEdict;
+  // The post hook sets this edict's pvPrivateData to NULL (0: none), so the
+  // engine frees nothing of it.
+  int keepObjectOf;
 };
 
 }  // namespace fake

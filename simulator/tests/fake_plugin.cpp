@@ -50,6 +50,8 @@ fake::Control fake_control = [] {
   for (int& m : c.mres) m = hlabi::MRES_IGNORED;
   c.fakeClientMres = hlabi::MRES_IGNORED;
   c.precacheEventMres = hlabi::MRES_IGNORED;
+  c.onFreeMres = hlabi::MRES_IGNORED;
+  c.onFreePostMres = hlabi::MRES_IGNORED;
   strcpy(c.ifvers, "5:13");
   c.detachResult = 1;
   return c;
@@ -152,6 +154,36 @@ unsigned short PrecacheEvent(int, const char*) {
   return 0;
 }
 
+using IndexFn = int (*)(const void*);
+
+void OnFreeEntPrivateData(void* e) {
+  ++fake_control.onFreeCalls;
+  fake_control.onFreeLastEdict = Engine<IndexFn>(hlabi::eng::pfnIndexOfEdict)(e);
+  if (fake_control.onFreeMres != 0) Put<int32_t>(g_metaGlobals, hlabi::metaglobals::mres, fake_control.onFreeMres);
+}
+
+void OnFreeEntPrivateDataPost(void* e) {
+  ++fake_control.onFreePostCalls;
+  fake_control.onFreePostStatus = Get<int32_t>(g_metaGlobals, hlabi::metaglobals::status);
+  int index = Engine<IndexFn>(hlabi::eng::pfnIndexOfEdict)(e);
+  if (fake_control.keepObjectOf != 0 && index == fake_control.keepObjectOf) {
+    Put<void*>(e, hlabi::edict::pvPrivateData, nullptr);
+  }
+  if (fake_control.onFreePostMres != 0) {
+    Put<int32_t>(g_metaGlobals, hlabi::metaglobals::mres, fake_control.onFreePostMres);
+  }
+}
+
+int GetNewDllFunctions(void** table, int*) {
+  table[hlabi::newdll::pfnOnFreeEntPrivateData] = reinterpret_cast<void*>(&OnFreeEntPrivateData);
+  return 1;
+}
+
+int GetNewDllFunctionsPost(void** table, int*) {
+  table[hlabi::newdll::pfnOnFreeEntPrivateData] = reinterpret_cast<void*>(&OnFreeEntPrivateDataPost);
+  return 1;
+}
+
 bool AllZero(void* const* table, int slots) {
   for (int i = 0; i < slots; ++i) {
     if (table[i] != nullptr) return false;
@@ -212,6 +244,8 @@ EXPORT int Meta_Attach(int, void** metaFunctions, void* metaGlobals, void* gamed
   g_gameDll = Get<void* const*>(gamedll, hlabi::gamedll::dllapi_table);
   metaFunctions[hlabi::metafn::pfnGetEntityAPI2] = reinterpret_cast<void*>(&GetEntityApi2);
   metaFunctions[hlabi::metafn::pfnGetEngineFunctions] = reinterpret_cast<void*>(&GetEngineFunctions);
+  metaFunctions[hlabi::metafn::pfnGetNewDLLFunctions] = reinterpret_cast<void*>(&GetNewDllFunctions);
+  metaFunctions[hlabi::metafn::pfnGetNewDLLFunctions_Post] = reinterpret_cast<void*>(&GetNewDllFunctionsPost);
   using LogFn = void (*)(const void*, const char*, ...);
   reinterpret_cast<LogFn>(g_mutil[hlabi::mutil::pfnLogConsole])(g_plinfo, "%s: attaching (%d)", g_name, 7);
   return 1;

@@ -107,4 +107,71 @@ TEST(MapLoad, AClassTheGameDoesNotKnowIsDroppedFromTheMap) {
   EXPECT_EQ(s.FindByClass("info_player_start").size(), 2u);
 }
 
+std::vector<int> SpawnedEdicts(const sim::Server& s, const std::string& cls) {
+  std::vector<int> out;
+  for (const sim::GameCall& c : const_cast<sim::Server&>(s).Game().Calls("Spawn")) {
+    if (!c.args.empty() && c.args[0] == cls) out.push_back(c.edict);
+  }
+  return out;
+}
+
+// ED_LoadFromFile: with "deathmatch" on (a server of more than one slot)
+// every entity flagged not-in-deathmatch (2048) is freed before any spawn.
+TEST(MapLoad, EntitiesLeftOutOfDeathmatchNeverSpawn) {
+  struct Case {
+    const char* what;
+    int slots;
+    const char* deathmatch;   // set before the load; nullptr: the engine's own
+    bool leftOut;
+  };
+  const Case cases[] = {
+      {"32 slots: deathmatch", 32, nullptr, true},
+      {"one slot: no deathmatch", 1, nullptr, false},
+      {"deathmatch turned off", 32, "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::ServerOptions options;
+    options.maxClients = c.slots;
+    sim::Server s(options);
+    ASSERT_TRUE(s.LoadPlugin(SIM_FAKE_PLUGIN_PATH)) << s.Host().Error();
+    auto* control = static_cast<fake::Control*>(s.Host().Symbol("fake_control"));
+    EXPECT_EQ(s.Cvar("deathmatch"), c.slots > 1 ? "1" : "0");
+    if (c.deathmatch != nullptr) s.SetCvar("deathmatch", c.deathmatch);
+    s.SetCvar("developer", "1");
+    simtest::LoadBoxWith(s, simtest::Block({{"origin", "0 0 40"}, {"spawnflags", "2049"}, {"classname", "info_target"}}) +
+                                simtest::Point("info_player_start", "0 0 36"));
+    EXPECT_EQ(s.FindByClass("info_target").empty(), c.leftOut);
+    EXPECT_EQ(SpawnedEdicts(s, "info_target").empty(), c.leftOut) << "the game's Spawn";
+    EXPECT_EQ(control->calls[hlabi::dll::pfnSpawn], c.leftOut ? 2 : 3) << "the Spawn hook: the world and the others";
+    int start = s.FindByClass("info_player_start").at(0);
+    EXPECT_EQ(s.Ent(start).Serial(), c.leftOut ? 1 : 0) << "its slot was given again";
+    EXPECT_EQ(s.EngineNotes().back(), c.leftOut ? "1 entities inhibited" : "0 entities inhibited");
+  }
+}
+
+// An entity whose spawn frees it (info_null removes itself through the
+// engine) or answers -1 is gone right after its spawn.
+TEST(MapLoad, AnEntityWhoseSpawnRefusesIsFreedRightAfter) {
+  sim::Server s;
+  ASSERT_TRUE(s.LoadPlugin(SIM_FAKE_PLUGIN_PATH)) << s.Host().Error();
+  auto* control = static_cast<fake::Control*>(s.Host().Symbol("fake_control"));
+  simtest::LoadBoxWith(s, simtest::Point("info_null", "0 0 40") + simtest::Point("info_target", "0 0 50"));
+  EXPECT_TRUE(s.FindByClass("info_null").empty());
+  ASSERT_EQ(SpawnedEdicts(s, "info_null").size(), 1u);
+  int null = SpawnedEdicts(s, "info_null")[0];
+  EXPECT_EQ(s.FindByClass("info_target"), std::vector<int>{null}) << "freed: the next entity took its slot";
+  EXPECT_EQ(s.Ent(null).Serial(), 1);
+  ASSERT_NE(s.LastOutcome("pfnRemoveEntity"), nullptr) << "through the host, as the game calls the engine";
+  EXPECT_EQ(s.LastOutcome("pfnRemoveEntity")->edict, null);
+  EXPECT_EQ(s.Game().Calls("OnFreeEntPrivateData").at(0).edict, null);
+  EXPECT_EQ(control->onFreeLastEdict, null);
+
+  control->mres[hlabi::dll::pfnSpawn] = hlabi::MRES_SUPERCEDE;
+  control->ret[hlabi::dll::pfnSpawn] = -1;
+  simtest::LoadBoxWith(s, simtest::Point("info_target", "0 0 50"), "refused");
+  EXPECT_TRUE(s.FindByClass("info_target").empty());
+  EXPECT_EQ(s.World().Classname(), "worldspawn") << "the world stays";
+}
+
 }  // namespace

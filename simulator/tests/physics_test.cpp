@@ -21,16 +21,13 @@ int TossedBox(sim::Server& s, const sim::Vec3& origin) {
   return e;
 }
 
-TEST(Toss, TheBundledMapsItemsLieOnTheFloorAfterAFrame) {
+// The game's spawn leaves an item where its block puts it (z 8); the
+// engine's settling frames of the activation (SV_ActivateServer) let it fall.
+TEST(Toss, TheBundledMapsItemsLieOnTheFloorOnceTheMapIsLoaded) {
   sim::Server s;
   LoadBox(s);
   std::vector<int> items = s.FindByClass("armoury_entity");
   ASSERT_EQ(items.size(), 3u);
-  for (int i : items) {
-    EXPECT_EQ(s.Ent(i).Origin()[2], 8.0f) << "the spawn does not drop it";
-    EXPECT_EQ(s.Ent(i).Flags() & kOnGround, 0);
-  }
-  s.RunFrame(0.1f);
   for (int i : items) {
     EXPECT_NEAR(s.Ent(i).Origin()[2], 0.0f, 0.05f);
     EXPECT_EQ(s.Ent(i).AbsMin()[2], s.Ent(i).Origin()[2] - 1.0f) << "linked where it lies";

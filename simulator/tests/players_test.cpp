@@ -2,8 +2,11 @@
 // team sizes, the spot each spawn takes, the round restart and the stuck rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "simulator/sim.h"
 #include "simulator/tests/engine_calls.h"
+#include "simulator/tests/fake_control.h"
 
 namespace {
 
@@ -18,34 +21,9 @@ sim::Vec3 Above(const sim::Server& s, int spot) {
   return {o[0], o[1], o[2] + 1.0f};
 }
 
-// --- the class table ----------------------------------------------------
+// --- team sizes -----------------------------------------------------------
 
-TEST(GameClassTable, HoldsTheLevelsEntitiesAndTheGamesOwnButNotAPluginsEntity) {
-  sim::Server s;
-  LoadBox(s);
-  std::vector<int> starts = s.FindByClass("info_player_start");
-  EXPECT_EQ(s.Game().FindByClass("info_player_start"), starts);
-  int placed = PluginEntity(s, {{"classname", "info_player_start"}, {"origin", "0 0 36"}});
-  EXPECT_EQ(s.Game().Calls("Spawn").back().edict, placed) << "the game spawned it";
-  EXPECT_EQ(s.Game().FindByClass("info_player_start"), starts) << "and never took it in";
-  int made = s.CreateEntity("info_player_start", {0, 100, 36});
-  EXPECT_EQ(s.Game().FindByClass("info_player_start"), (std::vector<int>{starts[0], starts[1], made}));
-}
-
-TEST(GameClassTable, PassesOverRenamedAndFreedEntries) {
-  sim::Server s;
-  LoadBox(s);
-  std::vector<int> spots = s.FindByClass("info_player_deathmatch");
-  ASSERT_EQ(spots.size(), 2u);
-  s.Ent(spots[0]).Set<int32_t>(hlabi::entvars::classname, s.AllocString("info_target"));
-  EXPECT_EQ(s.Game().FindByClass("info_player_deathmatch"), (std::vector<int>{spots[1]}));
-  EXPECT_TRUE(s.Game().FindByClass("info_target").empty()) << "the table knows the entity, the class reads anew";
-  std::vector<int> items = s.FindByClass("armoury_entity");
-  s.FreeEntity(items[1]);
-  EXPECT_EQ(s.Game().FindByClass("armoury_entity"), (std::vector<int>{items[0], items[2]}));
-}
-
-TEST(GameClassTable, TeamsAreAsLargeAsTheirSpawnPointsWhenTheLevelStarted) {
+TEST(TeamSize, TeamsAreAsLargeAsTheirSpawnPointsWhenTheLevelStarted) {
   sim::Server s;
   LoadBox(s);
   EXPECT_EQ(s.TeamCapacity(sim::kTeamTerrorists), 2);
@@ -133,7 +111,11 @@ TEST(PlayerSpawn, TheVipStartsAtTheVipSpotAndLeavesItAsTheCounterTerroristsLast)
   ASSERT_TRUE(s.JoinTeam(vip, sim::kTeamVip));
   EXPECT_EQ(s.Ent(vip).Origin(), Above(s, vipSpot));
   ASSERT_TRUE(s.JoinTeam(a, sim::kTeamCounterTerrorists));
-  EXPECT_EQ(s.Ent(a).Origin(), Above(s, ct[0])) << "the search starts after the VIP's spot";
+  ASSERT_GT(vipSpot, ct[1]);
+  // The search starts after the VIP's spot, past the end of the chain: the
+  // game's walk then finds the chain's last spot.
+  EXPECT_EQ(s.Ent(a).Origin(), Above(s, ct[1]));
+  EXPECT_EQ(s.Game().LastSpawn(sim::kTeamCounterTerrorists), ct[1]);
 }
 
 // With the CS start, a client put in the server spawns once as a spectator:
@@ -198,6 +180,121 @@ TEST(PlayerSpawn, TheLastSpotsAreForgottenAtTheNextLevel) {
   s.LoadMap("tessary_box");   // every spot of the old level is freed
   ASSERT_TRUE(s.JoinTeam(a, sim::kTeamTerrorists));
   EXPECT_EQ(s.Ent(a).Origin(), Above(s, s.FindByClass("info_player_deathmatch")[0]));
+}
+
+// Three spots a side, 100 units apart.
+const std::string kThreeASide = Point("info_player_start", "-400 -400 36") + Point("info_player_start", "-400 -300 36") +
+                                Point("info_player_start", "-400 -200 36") +
+                                Point("info_player_deathmatch", "400 400 36") +
+                                Point("info_player_deathmatch", "300 400 36") +
+                                Point("info_player_deathmatch", "200 400 36");
+
+bool Noted(const sim::Server& s, const std::string& line) {
+  const std::vector<std::string>& notes = s.EngineNotes();
+  return std::find(notes.begin(), notes.end(), line) != notes.end();
+}
+
+// A map spot removed after a player spawned on the first: freed through the
+// engine, the game's object kept (as the post hook of OnFreeEntPrivateData
+// may keep it) or freed with it. The game's search starts after the freed
+// edict and never finds the removed spot again; a freed object that was the
+// team's last spot is what the next spawn reads.
+TEST(SpawnRemoval, ARemovedMapSpotLeavesTheGamesSearches) {
+  struct Case {
+    int removed;        // of the three spots of the side
+    bool objectKept;
+    int respawns[3];    // the spots the next three spawns take
+  };
+  const Case cases[] = {
+      {0, true, {1, 2, 1}}, {1, true, {2, 0, 2}}, {2, true, {1, 0, 1}},
+      {1, false, {2, 0, 2}}, {2, false, {1, 0, 1}},
+  };
+  for (int team : {sim::kTeamCounterTerrorists, sim::kTeamTerrorists}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(team == sim::kTeamTerrorists ? "terrorists" : "counter-terrorists") + ", spot " +
+                   std::to_string(c.removed) + (c.objectKept ? ", object kept" : ", object freed"));
+      sim::Server s;
+      ASSERT_TRUE(s.LoadPlugin(SIM_FAKE_PLUGIN_PATH)) << s.Host().Error();
+      LoadBoxWith(s, kThreeASide);
+      const char* cls = team == sim::kTeamTerrorists ? "info_player_deathmatch" : "info_player_start";
+      std::vector<int> spots = s.FindByClass(cls);
+      int p = Player(s, "p");
+      ASSERT_TRUE(s.JoinTeam(p, team));
+      ASSERT_EQ(s.Ent(p).Origin(), Above(s, spots[0]));
+      int removed = spots[static_cast<size_t>(c.removed)];
+      auto* control = static_cast<fake::Control*>(s.Host().Symbol("fake_control"));
+      control->keepObjectOf = c.objectKept ? removed : 0;
+      s.FreeEntity(removed);
+      std::vector<sim::Vec3> places;
+      for (int k = 0; k < 3; ++k) places.push_back(Above(s, spots[static_cast<size_t>(c.respawns[k])]));
+      for (const sim::Vec3& at : places) {
+        ASSERT_TRUE(s.RespawnPlayer(p));
+        EXPECT_EQ(s.Ent(p).Origin(), at);
+      }
+      EXPECT_EQ(s.TeamCapacity(team), 3) << "counted when the level started";
+      s.RestartRound();
+      EXPECT_EQ(s.TeamCapacity(team), 2) << "and again at the restart";
+    }
+  }
+}
+
+TEST(SpawnRemoval, TheTeamsLastSpotFreedWithItsObjectStopsTheNextSpawn) {
+  sim::Server s;
+  LoadBoxWith(s, kThreeASide);
+  std::vector<int> spots = s.FindByClass("info_player_start");
+  int p = Player(s, "p");
+  ASSERT_TRUE(s.JoinTeam(p, sim::kTeamCounterTerrorists));
+  s.FreeEntity(spots[0]);
+  EXPECT_TRUE(s.Game().LastSpawnFreed(sim::kTeamCounterTerrorists));
+  EXPECT_DEATH(s.Game().LastSpawn(sim::kTeamCounterTerrorists), "IndexOfEdict: bad entity");
+  EXPECT_DEATH(s.RestartRound(), "FATAL ERROR \\(shutting down\\): IndexOfEdict: bad entity");
+}
+
+TEST(PlayerSpawn, WithNoSpotOfItsTeamThePlayerTakesTheFirstTerroristSpot) {
+  sim::Server s;
+  ASSERT_TRUE(s.LoadPlugin(SIM_FAKE_PLUGIN_PATH)) << s.Host().Error();
+  LoadBoxWith(s, Point("info_player_start", "-400 -400 36") + Point("info_player_deathmatch", "400 400 36") +
+                     Point("info_player_deathmatch", "300 400 36"));
+  int start = s.FindByClass("info_player_start").at(0);
+  int p = Player(s, "p");
+  ASSERT_TRUE(s.JoinTeam(p, sim::kTeamCounterTerrorists));
+  static_cast<fake::Control*>(s.Host().Symbol("fake_control"))->keepObjectOf = start;
+  s.FreeEntity(start);
+  ASSERT_TRUE(s.RespawnPlayer(p));
+  EXPECT_EQ(s.Ent(p).Origin(), Above(s, s.FindByClass("info_player_deathmatch").at(0)));
+}
+
+TEST(PlayerSpawn, WithNoSpotAtAllThePlayerStaysAtTheWorld) {
+  sim::ServerOptions options;
+  options.spectatorStart = true;
+  sim::Server s(options);
+  LoadBoxWith(s, Point("info_target", "0 0 40"));
+  int p = Player(s, "p");
+  EXPECT_TRUE(Noted(s, "PutClientInServer: no info_player_start on level"));
+  EXPECT_EQ(s.Ent(p).Origin(), (sim::Vec3{0, 0, 1}));
+  EXPECT_FALSE(s.JoinTeam(p, sim::kTeamTerrorists)) << "a team of no spots is full";
+}
+
+TEST(TeamSize, CountedAtTheLevelsFirstThinkAndAgainAfterEachRestart) {
+  for (int slots : {32, 1}) {
+    SCOPED_TRACE(slots);
+    sim::ServerOptions options;
+    options.maxClients = slots;
+    sim::Server s(options);
+    LoadBoxWith(s, kThreeASide);
+    // The engine's activation runs the game's frame 16 times (twice on a
+    // server of one slot) before any client comes in.
+    EXPECT_EQ(s.Game().CallCount("StartFrame"), slots > 1 ? 16u : 2u);
+    EXPECT_EQ(s.TeamCapacity(sim::kTeamCounterTerrorists), 3);
+    s.FreeEntity(s.FindByClass("info_player_start").at(0));
+    s.CreateEntity("info_player_deathmatch", {100, 400, 36});
+    s.RunFrame(0.1f);
+    EXPECT_EQ(s.TeamCapacity(sim::kTeamCounterTerrorists), 3);
+    EXPECT_EQ(s.TeamCapacity(sim::kTeamTerrorists), 3);
+    s.RestartRound();
+    EXPECT_EQ(s.TeamCapacity(sim::kTeamCounterTerrorists), 2);
+    EXPECT_EQ(s.TeamCapacity(sim::kTeamTerrorists), 4);
+  }
 }
 
 // --- the round restart -----------------------------------------------------
