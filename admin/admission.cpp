@@ -29,6 +29,7 @@ qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/, const char *p
   if (IsValidEntity(g_Editor.pAdmin) || !IsLocalAddress(pszAddress)) return RefuseConnection(szRejectReason);
   g_Editor.pAdmin = pEntity;
   g_Editor.adminInGame = false;
+  g_Editor.adminPutInTime = -1.0f;
   g_Editor.mapNoticeDue = true;
   if (g_Editor.bindSlotKeys) {
     for (size_t i = 0; i < sizeof(g_SlotBinds) / sizeof(g_SlotBinds[0]); i++)
@@ -38,10 +39,10 @@ qboolean ClientConnect(edict_t *pEntity, const char * /*pszName*/, const char *p
   return 0;
 }
 
-// A client signing on drops what is sent to it unreliably, chat lines among
-// them: the notices wait until the game has put the administrator in.
+// A client signing on drops what is sent to it, and one just put in may not
+// take messages yet: the notices wait for a sign of the client (see frame).
 void ClientPutInServer(edict_t *pEntity) {
-  if (pEntity != NULL && pEntity == g_Editor.pAdmin) g_Editor.adminInGame = true;
+  if (pEntity != NULL && pEntity == g_Editor.pAdmin) g_Editor.adminPutInTime = gpGlobals->time;
   SetResult(MRES_IGNORED);
 }
 

@@ -33,21 +33,31 @@ static void KeepAdminEditing(edict_t *admin) {
 static void GiveMapNotice() {
   g_Editor.mapNoticeDue = false;
   if (g_MapRefusal[0] == '\0') return;
-  ChatPrint("This map cannot be saved: %s !\n", g_MapRefusal);
+  NoticePrint("This map cannot be saved: %s !\n", g_MapRefusal);
   PlayAdminSound(SOUND_ERROR);
 }
 
 // The edits of a map that ended without a save went to a file of their own.
 static void GiveKeptChangesNotice() {
-  ChatPrint("%s", g_Editor.keptChanges);
+  NoticePrint("%s", g_Editor.keptChanges);
   PlayAdminSound(SOUND_ERROR);
   g_Editor.keptChanges[0] = '\0';
 }
 
-// Chat lines to a client still signing on are lost: the notices go out
-// with the first menu the administrator sees in the game.
+// How long after the game put the administrator in a client surely takes
+// messages, when it has sent no command before.
+static const float NOTICE_DELAY = 2.0f;
+
+// A client just put in may not take messages yet: the notices, each sent
+// once, wait until it shows it is in the game, by a command of its own or
+// by two seconds in the server.
+static bool AdminTakesNotices() {
+  if (g_Editor.adminInGame) return true;
+  return g_Editor.adminPutInTime >= 0.0f && gpGlobals->time - g_Editor.adminPutInTime >= NOTICE_DELAY;
+}
+
 static void GiveNotices() {
-  if (!g_Editor.adminInGame) return;
+  if (!AdminTakesNotices()) return;
   if (g_Editor.keptChanges[0] != '\0') GiveKeptChangesNotice();
   if (g_Editor.mapNoticeDue) GiveMapNotice();
 }
@@ -57,19 +67,19 @@ static void OutlineZones() {
     const ZoneType &zone = g_ZoneTypes[k];
     edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", zone.classname);
     while (IsValidEntity(e)) {
-      QueueOverlayBox(e->v.absmin, e->v.absmax, 50, zone.red, zone.green, zone.blue, false);
+      QueueOverlayBox(e->v.absmin, e->v.absmax, OVERLAY_ZONE, zone.red, zone.green, zone.blue);
       e = g_engfuncs.pfnFindEntityByString(e, "classname", zone.classname);
     }
   }
 }
 
 static void DrawOverlay() {
-  BeginOverlayBoxes();
+  BeginOverlay();
   OutlineZones();
   DrawSpawnCheckBoxes();
   const edict_t *selected = LiveSelection();
-  if (selected != NULL) QueueOverlayBox(selected->v.absmin, selected->v.absmax, 10, 255, 255, 255, true);
-  SendOverlayBoxes();
+  if (selected != NULL) QueueOverlayBox(selected->v.absmin, selected->v.absmax, OVERLAY_SELECTION, 255, 255, 255);
+  SendOverlayStep();
   ShowHudText("\n\n   Tessary\n   By Corvane\n");
   g_Editor.menuDirty = true;
   g_Editor.nextOverlayTime = gpGlobals->time + 1.0f;
@@ -84,5 +94,9 @@ void StartFrame() {
     g_Editor.menuDirty = false;
   }
   GiveNotices();
-  if (g_Editor.nextOverlayTime < gpGlobals->time) DrawOverlay();
+  // What of the overlay did not fit its first frame goes in the next ones.
+  if (g_Editor.nextOverlayTime < gpGlobals->time)
+    DrawOverlay();
+  else
+    SendOverlayStep();
 }

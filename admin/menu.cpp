@@ -23,7 +23,8 @@ static const char g_ConfirmMoveMenu[] = "Move entity:\n\"%s\" (%.0f, %.0f, %.0f)
 static const char g_FillMenu[] =
     "Fill spawn points to %d per team:\n1 - CT (info_player_start)\n2 - T (info_player_deathmatch)\n3 - Both teams\n"
     "\n5 - Cancel\n";
-static const char g_MoreMenu[] = "More commands:\n1 - Move nearest entity here\n2 - Go to next spawn point\n\n5 - Back\n";
+static const char g_MoreMenu[] =
+    "More commands:\n1 - Move nearest entity here\n2 - Go to next spawn point\n3 - Repair spawn points\n\n5 - Back\n";
 static const char g_MainMenu[] =
     "Available commands:\n1 - Add spawn point\n2 - List spawn points\n3 - Add item\n4 - Remove nearest entity\n"
     "\n5 - Reload map from disk\n6 - Save map to disk\n7 - Fill spawn points\n8 - Undo last change\n9 - More...\n";
@@ -194,6 +195,7 @@ static void ApplyMoreMenuChoice(int choice) {
   case 1: GoTo(SelectNearestRemovable() ? MENU_CONFIRM_MOVE : MENU_MAIN); break;
   // The next press of 2 goes on to the spawn point after.
   case 2: VisitNextSpawnPoint(); GoTo(MENU_MORE); break;
+  case 3: MendSpawnPoints(); GoTo(MENU_MAIN); break;
   default: GoTo(MENU_MAIN); break;   // 5 is the menu's Back
   }
 }

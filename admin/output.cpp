@@ -95,11 +95,8 @@ static void CutChatLine(char *line, const char *text) {
   line[keep] = '\0';
 }
 
-void ChatPrint(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatInto(g_ChatBuffer, format, args);
-  va_end(args);
+// The chat buffer's text to the administrator, or to the console without one.
+static void SendChatLine(int destination) {
   if (g_Editor.pAdmin == NULL) {
     g_engfuncs.pfnServerPrint(g_ChatBuffer);
     return;
@@ -107,10 +104,26 @@ void ChatPrint(const char *format, ...) {
   char line[CHAT_LINE_LIMIT + 1];
   CutChatLine(line, g_ChatBuffer);
   int id = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", NULL);
-  g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, id, NULL, g_Editor.pAdmin);
+  g_engfuncs.pfnMessageBegin(destination, id, NULL, g_Editor.pAdmin);
   g_engfuncs.pfnWriteByte(g_engfuncs.pfnIndexOfEdict(g_Editor.pAdmin));
   g_engfuncs.pfnWriteString(line);
   g_engfuncs.pfnMessageEnd();
+}
+
+void ChatPrint(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatInto(g_ChatBuffer, format, args);
+  va_end(args);
+  SendChatLine(MSG_ONE_UNRELIABLE);
+}
+
+void NoticePrint(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatInto(g_ChatBuffer, format, args);
+  va_end(args);
+  SendChatLine(MSG_ONE);
 }
 
 const char *LastChatText() {
@@ -146,20 +159,39 @@ void ShowHudText(const char *format, ...) {
   g_engfuncs.pfnMessageEnd();
 }
 
+// A temporary entity of two points to the administrator alone; its other
+// fields follow.
+static void BeginTwoPointEffect(int type, const Vector &a, const Vector &b) {
+  g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, NULL, g_Editor.pAdmin);
+  g_engfuncs.pfnWriteByte(type);
+  const float coords[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+  for (int k = 0; k < 6; k++) g_engfuncs.pfnWriteCoord(coords[k]);
+}
+
 void DrawBox(Vector mins, Vector maxs, int life, int red, int green, int blue) {
   if (!AdminIsValid()) return;
-  g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, NULL, g_Editor.pAdmin);
-  g_engfuncs.pfnWriteByte(TE_BOX);
-  g_engfuncs.pfnWriteCoord(mins.x);
-  g_engfuncs.pfnWriteCoord(mins.y);
-  g_engfuncs.pfnWriteCoord(mins.z);
-  g_engfuncs.pfnWriteCoord(maxs.x);
-  g_engfuncs.pfnWriteCoord(maxs.y);
-  g_engfuncs.pfnWriteCoord(maxs.z);
+  BeginTwoPointEffect(TE_BOX, mins, maxs);
   g_engfuncs.pfnWriteShort(life);
   g_engfuncs.pfnWriteByte(red);
   g_engfuncs.pfnWriteByte(green);
   g_engfuncs.pfnWriteByte(blue);
+  g_engfuncs.pfnMessageEnd();
+}
+
+void DrawBeam(Vector start, Vector end, int sprite, int life, int red, int green, int blue) {
+  if (!AdminIsValid()) return;
+  BeginTwoPointEffect(TE_BEAMPOINTS, start, end);
+  g_engfuncs.pfnWriteShort(sprite);
+  g_engfuncs.pfnWriteByte(0);      // starting frame
+  g_engfuncs.pfnWriteByte(0);      // frame rate
+  g_engfuncs.pfnWriteByte(life);   // tenths of a second
+  g_engfuncs.pfnWriteByte(10);     // width, tenths of a unit
+  g_engfuncs.pfnWriteByte(0);      // noise
+  g_engfuncs.pfnWriteByte(red);
+  g_engfuncs.pfnWriteByte(green);
+  g_engfuncs.pfnWriteByte(blue);
+  g_engfuncs.pfnWriteByte(255);    // brightness
+  g_engfuncs.pfnWriteByte(0);      // scroll speed
   g_engfuncs.pfnMessageEnd();
 }
 

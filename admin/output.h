@@ -18,9 +18,13 @@ enum {
 
 void ShowMenuText(const char *format, ...) TS_PRINTF(1, 2);
 void ChatPrint(const char *format, ...) TS_PRINTF(1, 2);
+// A chat line that must arrive, sent on the reliable channel: a notice told once.
+void NoticePrint(const char *format, ...) TS_PRINTF(1, 2);
 void ConsolePrint(const char *format, ...) TS_PRINTF(1, 2);
 void ShowHudText(const char *format, ...) TS_PRINTF(1, 2);
 void DrawBox(Vector mins, Vector maxs, int life, int red, int green, int blue);
+// A line from start to end drawn with a sprite the engine has precached.
+void DrawBeam(Vector start, Vector end, int sprite, int life, int red, int green, int blue);
 void PlayAdminSound(const char *command);
 
 // The text of the last chat line, as formatted (with its line break).

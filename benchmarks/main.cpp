@@ -23,6 +23,7 @@ const bench::Target kTargets[] = {
   {"PlaceSpawnPointWithChecks", "PlaceSpawnPointWithChecks_ChecksOff", 0, 50000.0},
   {"FillBothTeamsTo16", NULL, 0, 50e6},
   {"FillBothTeamsTo16_MostAdded", NULL, 0, 50e6},
+  {"RepairEveryTeam", NULL, 0, 50e6},
   {"RemoveSpawnPoint_Undo", "RemoveSpawnPoint", 1.0, 0},
   {"RemoveSpawnPoint_Move", "RemoveSpawnPoint", 1.0, 0},
 };

@@ -2,6 +2,9 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+
+#include "mapdata/entitytext.h"
 
 double Whole(float v) {
   return v >= -0.5f && v <= 0.0f ? 0.0 : (double)v;
@@ -41,4 +44,64 @@ int FormatSpawnPointBlock(char *block, size_t size, const Vector &origin, const 
                          classname);
   // A block cut short by its buffer would corrupt the entity text.
   return written >= 0 && (size_t)written < size ? written : -1;
+}
+
+struct Writer {
+  char *out;
+  size_t size;
+  size_t used;
+  bool fits;
+};
+
+static void Put(Writer *w, const char *text, size_t n) {
+  if (!w->fits || w->used + n >= w->size) {
+    w->fits = false;
+    return;
+  }
+  memcpy(w->out + w->used, text, n);
+  w->used += n;
+}
+
+// The line break the block's lines end with.
+static const char *LineBreakOf(const TextBlock &b) {
+  const char *p = g_EntityText + b.start + 1;
+  if (p[0] == '\r' && p[1] == '\n') return "\r\n";
+  return p[0] == '\r' ? "\r" : "\n";
+}
+
+static void PutPair(Writer *w, const char *key, const char *value, const char *lineBreak) {
+  char line[128];
+  int n = snprintf(line, sizeof(line), "\"%s\" \"%s\"%s", key, value, lineBreak);
+  if (n > 0 && n < (int)sizeof(line)) Put(w, line, (size_t)n); else w->fits = false;
+}
+
+int32_t RewritePlace(const TextBlock &b, const char *origin, const char *angles, char *out, size_t size) {
+  Writer w = {out, size, 0, true};
+  int32_t at = 0, copied = b.start;
+  bool hadOrigin = false, hadAngles = angles == NULL;
+  BlockPair pair;
+  while (NextBlockPair(g_EntityText, b, &at, &pair)) {
+    bool isOrigin = PairKeyIsAnyCase(pair, "origin"), isAngles = angles != NULL && PairKeyIsAnyCase(pair, "angles");
+    if (!isOrigin && !isAngles) continue;
+    hadOrigin = hadOrigin || isOrigin;
+    hadAngles = hadAngles || isAngles;
+    const char *value = isOrigin ? origin : angles;
+    Put(&w, g_EntityText + copied, (size_t)(pair.valueStart - copied));
+    Put(&w, "\"", 1);
+    Put(&w, value, strlen(value));
+    Put(&w, "\"", 1);
+    copied = pair.valueEnd;
+  }
+  // The block's "}": its last character, or the one before its line break.
+  int32_t close = b.end - 1;
+  while (close > copied && g_EntityText[close] != '}') close--;
+  if (!hadOrigin || !hadAngles) {
+    Put(&w, g_EntityText + copied, (size_t)(close - copied));
+    copied = close;
+    // There an "angles" also outweighs an "angle" key, which the engine would turn into angles.
+    if (!hadOrigin) PutPair(&w, "origin", origin, LineBreakOf(b));
+    if (!hadAngles) PutPair(&w, "angles", angles, LineBreakOf(b));
+  }
+  Put(&w, g_EntityText + copied, (size_t)(b.end - copied));
+  return w.fits ? (int32_t)w.used : -1;
 }

@@ -25,6 +25,9 @@ void ForgetChanges();
 // Moves the selection where the administrator stands (a spawn point) or
 // looks at the floor (an item).
 void MoveSelectedEntity();
+// Moves each stuck spawn point, and the later of two that crowd one
+// another, of both teams and the VIP's starts, to the nearest sound place.
+void MendSpawnPoints();
 // Takes the administrator to the next spawn point, in entity order.
 void VisitNextSpawnPoint();
 // A map starts: the next visit is its first spawn point.

@@ -41,30 +41,42 @@ Change *RecordChange(ChangeKind kind, int32_t textAt, const char *oldText, int32
   Change &c = At(g_Count);
   g_Count++;
   c.kind = kind;
-  c.line[0] = '\0';
+  c.lineCount = 0;
   c.entityCount = 0;
   memset(&c.before, 0, sizeof(c.before));
   c.textAt = textAt;
   c.oldBytes = oldBytes;
   c.keptAt = g_TextUsed;
-  if (oldBytes > 0) memcpy(g_Text + g_TextUsed, oldText, (size_t)oldBytes);
+  if (oldBytes > 0 && oldText != NULL) memcpy(g_Text + g_TextUsed, oldText, (size_t)oldBytes);
+  if (oldBytes > 0 && oldText == NULL) memset(g_Text + g_TextUsed, 0, (size_t)oldBytes);
   g_TextUsed += oldBytes;
   return &c;
 }
 
-void SetChangeLine(Change *c, const char *line) {
-  CopyText(c->line, sizeof(c->line), line);
-  size_t n = strlen(c->line);
-  if (n > 0 && c->line[n - 1] == '\n') c->line[n - 1] = '\0';
+void AddChangeLine(Change *c, const char *line) {
+  if (c->lineCount >= CHANGE_LINES) return;
+  char *kept = c->lines[c->lineCount++];
+  CopyText(kept, CHANGE_LINE, line);
+  size_t n = strlen(kept);
+  if (n > 0 && kept[n - 1] == '\n') kept[n - 1] = '\0';
 }
 
 void NoteChangeLine(Change *c) {
-  SetChangeLine(c, LastChatText());
+  AddChangeLine(c, LastChatText());
 }
 
-void NoteChangedEntity(Change *c, edict_t *e, int32_t start, int32_t length) {
+void NoteChangedEntity(Change *c, int identity, int32_t start, int32_t length) {
   if (c->entityCount >= CHANGE_ENTITIES) return;
-  c->entities[c->entityCount++] = ChangedEntity{e, e->serialnumber, start, length};
+  c->entities[c->entityCount++] = ChangedEntity{identity, start, length, 0, 0, Vector{0.0f, 0.0f, 0.0f}};
+}
+
+bool NoteRewrittenEntity(Change *c, int identity, const TextBlock &now, const char *old, int32_t oldLength,
+                         int32_t keptOffset, const Vector &origin) {
+  if (c->entityCount >= CHANGE_ENTITIES || keptOffset < 0 || keptOffset + oldLength > c->oldBytes) return false;
+  memcpy(g_Text + c->keptAt + keptOffset, old, (size_t)oldLength);
+  c->entities[c->entityCount++] =
+      ChangedEntity{identity, now.start, now.end - now.start, keptOffset, oldLength, origin};
+  return true;
 }
 
 Change *LatestChange() {

@@ -5,6 +5,7 @@
 
 #include "admin/output.h"
 #include "editing/editing.h"
+#include "mapdata/companions.h"
 #include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
 #include "shell/editor.h"
@@ -19,11 +20,12 @@ void ListSpawnPoints() {
     const char *classname = g_SpawnPointTypes[type].classname;
     int count = 0;
     edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
-    while (IsValidEntity(e)) {
+    for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname)) {
+      // One marked for deletion is gone from the map already: the engine frees it after this frame.
+      if (!EntityIsLive(e)) continue;
       ConsolePrint("%s #%d at %f, %f, %f\n", STRING(e->v.classname), count, e->v.origin.x, e->v.origin.y,
                    e->v.origin.z);
       count++;
-      e = g_engfuncs.pfnFindEntityByString(e, "classname", classname);
     }
     ChatPrint("Map has %d type %d (%s) spawn points\n", count, type, classname);
   }
@@ -48,6 +50,19 @@ static bool BuildSaveName(char *name) {
   return true;
 }
 
+// A name that could lead out of the maps folder: a ".." part, a leading
+// "/", or "\\" or ":", which some systems read as separators or drives.
+static bool LeavesMapsFolder(const char *name) {
+  if (name[0] == '/' || strchr(name, '\\') != NULL || strchr(name, ':') != NULL) return true;
+  for (const char *part = name; *part != '\0';) {
+    size_t n = strcspn(part, "/");
+    if (n == 2 && part[0] == '.' && part[1] == '.') return true;
+    part += n;
+    if (*part == '/') part++;
+  }
+  return false;
+}
+
 static bool BuildSavePath(char *path, const char *name) {
   GetModDirName(path);
   return AppendText(path, MAP_PATH_BUFFER, "/maps/") && AppendText(path, MAP_PATH_BUFFER, name);
@@ -70,6 +85,11 @@ void SaveMap() {
     ReportSaveError(name);
     return;
   }
+  if (LeavesMapsFolder(name)) {
+    ChatPrint("Error saving map: \"%s\" is outside the maps folder !\n", name);
+    PlayAdminSound(SOUND_ERROR);
+    return;
+  }
   if (!WriteMapFile(path)) {
     ReportSaveError(path);
     return;
@@ -77,6 +97,9 @@ void SaveMap() {
   NoteEntityTextSaved();
   ChatPrint("Map saved to \"%s\" !\n", path);
   PlayAdminSound(SOUND_SAVED);
+  char companions[COMPANION_LINE_BUFFER];
+  CopyCompanionFiles(STRING(gpGlobals->mapname), name, path, companions, sizeof(companions));
+  if (companions[0] != '\0') ChatPrint("%s", companions);
 }
 
 // The game changes map by itself (time, rounds, a vote): edits not saved
@@ -99,6 +122,9 @@ void KeepUnsavedChanges() {
     return;
   }
   ConsolePrint("Tessary: unsaved changes of %s kept in \"%s\"\n", map, path);
+  char companions[COMPANION_LINE_BUFFER];
+  CopyCompanionFiles(map, name, path, companions, sizeof(companions));
+  if (companions[0] != '\0') ConsolePrint("Tessary: %s", companions);
   int told = snprintf(g_Editor.keptChanges, sizeof(g_Editor.keptChanges),
                       "Unsaved changes of %s were kept in \"maps/%s\" !\n", map, name);
   // A notice cut short would name no file: the console line has it.

@@ -7,81 +7,29 @@
 #include "editing/editing.h"
 #include "editing/history.h"
 #include "editing/placing.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/services.h"
 #include "shell/text.h"
 
-// The block with its "origin" and "angles" values rewritten, and an "angles"
-// key added before its "}" when it had none (there it also outweighs an
-// "angle" key, which the engine would turn into angles).
+// The moved entity's block.
 enum { MOVED_BLOCK_BUFFER = 4096 };
 static char g_Moved[MOVED_BLOCK_BUFFER];
 
-struct Writer {
-  char *out;
-  size_t used;
-  bool fits;
-};
-
-static void Put(Writer *w, const char *text, size_t n) {
-  if (!w->fits || w->used + n >= MOVED_BLOCK_BUFFER) {
-    w->fits = false;
-    return;
-  }
-  memcpy(w->out + w->used, text, n);
-  w->used += n;
-}
-
-static bool KeyIs(const BlockPair &pair, const char *key) {
-  return pair.keyLength == strlen(key) && memcmp(pair.key, key, pair.keyLength) == 0;
-}
-
-// The line break the block's lines end with.
-static const char *LineBreakOf(const TextBlock &b) {
-  const char *p = g_EntityText + b.start + 1;
-  if (p[0] == '\r' && p[1] == '\n') return "\r\n";
-  return p[0] == '\r' ? "\r" : "\n";
-}
-
-static int32_t RewriteBlock(const TextBlock &b, const char *origin, const char *angles) {
-  Writer w = {g_Moved, 0, true};
-  int32_t at = 0, copied = b.start;
-  bool hadAngles = false;
-  BlockPair pair;
-  while (NextBlockPair(g_EntityText, b, &at, &pair)) {
-    const char *value = KeyIs(pair, "origin") ? origin : KeyIs(pair, "angles") ? angles : NULL;
-    if (value == NULL) continue;
-    hadAngles = hadAngles || value == angles;
-    Put(&w, g_EntityText + copied, (size_t)(pair.valueStart - copied));
-    Put(&w, "\"", 1);
-    Put(&w, value, strlen(value));
-    Put(&w, "\"", 1);
-    copied = pair.valueEnd;
-  }
-  // The block's "}": its last character, or the one before its line break.
-  int32_t close = b.end - 1;
-  while (close > copied && g_EntityText[close] != '}') close--;
-  if (!hadAngles) {
-    Put(&w, g_EntityText + copied, (size_t)(close - copied));
-    copied = close;
-    char line[96];
-    int n = snprintf(line, sizeof(line), "\"angles\" \"%s\"%s", angles, LineBreakOf(b));
-    if (n > 0 && n < (int)sizeof(line)) Put(&w, line, (size_t)n); else w.fits = false;
-  }
-  Put(&w, g_EntityText + copied, (size_t)(b.end - copied));
-  return w.fits ? (int32_t)w.used : -1;
-}
-
-// Where the entity goes: a spawn point where the administrator stands, an
-// item where their sight meets the floor.
+// Where the entity goes, in whole numbers as its block holds it: a spawn
+// point where the administrator stands, an item where their sight meets the
+// floor.
 static bool Destination(const char *classname, Vector *to) {
   if (IsSpawnPointClass(classname)) {
-    *to = SpawnPointSpot();
+    *to = WholeSpawnSpot(SpawnPointSpot());
     return true;
   }
-  if (FindGroundInSight(to)) return true;
+  Vector ground;
+  if (FindGroundInSight(&ground)) {
+    *to = WholeSpot(ground);
+    return true;
+  }
   ChatPrint("Entity must be created on the ground !\n");
   PlayAdminSound(SOUND_ERROR);
   return false;
@@ -111,8 +59,10 @@ void MoveSelectedEntity() {
   char origin[96], facing[96];
   FormatWholeTriple(origin, to);
   FormatWholeTriple(facing, angles);
-  int32_t moved = RewriteBlock(b, origin, facing);
-  BlockSource source = SourceOf(e);
+  int32_t moved = RewritePlace(b, origin, facing, g_Moved, sizeof(g_Moved));
+  // Whatever is changed has an identity an undo can find it by.
+  int identity = IdentityOf(e);
+  if (identity == NO_IDENTITY && moved >= 0) identity = AdoptIdentity(e, b);
   Change *c = moved < 0 ? NULL : RecordChange(CHANGE_MOVE, b.start, g_EntityText + b.start, b.end - b.start);
   if (moved < 0 || !SpliceEntityText(b.start, b.end - b.start, g_Moved, moved)) {
     if (c != NULL) DropLatestChange();
@@ -123,10 +73,9 @@ void MoveSelectedEntity() {
   if (c != NULL) {
     c->before.origin = e->v.origin;
     c->before.angles = e->v.angles;
-    c->before.source = (uint8_t)(source != BLOCK_NONE ? source : BLOCK_FROM_MAP);
-    NoteChangedEntity(c, e, b.start, moved);
+    NoteChangedEntity(c, identity, b.start, moved);
   }
-  GiveBlock(e, source != BLOCK_NONE ? source : BLOCK_FROM_MAP, TextBlock{b.start, b.start + moved});
+  SetIdentityBlock(identity, TextBlock{b.start, b.start + moved});
   g_engfuncs.pfnSetOrigin(e, &to.x);
   e->v.angles = angles;
   MarkSpawnChecksStale();

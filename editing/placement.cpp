@@ -6,7 +6,7 @@
 #include "editing/editing.h"
 #include "editing/history.h"
 #include "editing/placing.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
@@ -21,7 +21,7 @@ static void RecordPlacement(edict_t *e) {
   if (!OwnedBlock(e, &b)) return;
   Change *c = RecordChange(CHANGE_PLACE, b.start, NULL, 0);
   if (c == NULL) return;
-  NoteChangedEntity(c, e, b.start, b.end - b.start);
+  NoteChangedEntity(c, IdentityOf(e), b.start, b.end - b.start);
   NoteChangeLine(c);
 }
 
@@ -61,7 +61,7 @@ void AddItem(int type) {
   e->v.classname = classname;
   GiveGameKey(e, ARMOURY_CLASSNAME, "count", row.count);
   GiveGameKey(e, ARMOURY_CLASSNAME, "item", row.item);
-  PlaceFacingAdmin(e, ground);
+  PlaceFacingAdmin(e, WholeSpot(ground));
 
   char block[BLOCK_BUFFER];
   int written = snprintf(block, sizeof(block),

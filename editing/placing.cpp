@@ -1,12 +1,13 @@
 #include "editing/placing.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "admin/output.h"
 #include "editing/blocktext.h"
 #include "editing/editing.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
@@ -48,6 +49,59 @@ bool FindGroundInSight(Vector *hit) {
   return true;
 }
 
+static float WholeOf(float v) {
+  return (float)Whole((float)rint(v));
+}
+
+Vector WholeSpot(const Vector &exact) {
+  return Vector{WholeOf(exact.x), WholeOf(exact.y), WholeOf(exact.z)};
+}
+
+// The whole neighbours of a point, the nearest rounding first and then the
+// others by their distance from it: on each axis the rounding and, where
+// the coordinate is not whole, the integer on its other side.
+enum { WHOLE_NEIGHBOURS = 8 };
+
+static int WholeNeighbours(const Vector &exact, Vector *out) {
+  const float *v = &exact.x;
+  float pick[3][2];
+  int choices[3];
+  for (int k = 0; k < 3; k++) {
+    pick[k][0] = WholeOf(v[k]);
+    float other = pick[k][0] <= v[k] ? floorf(v[k]) + 1.0f : ceilf(v[k]) - 1.0f;
+    choices[k] = pick[k][0] == v[k] ? 1 : 2;
+    pick[k][1] = (float)Whole(other);
+  }
+  int n = 0;
+  float distance[WHOLE_NEIGHBOURS];
+  for (int i = 0; i < choices[0]; i++)
+    for (int j = 0; j < choices[1]; j++)
+      for (int k = 0; k < choices[2]; k++) {
+        Vector c = {pick[0][i], pick[1][j], pick[2][k]};
+        float dx = c.x - exact.x, dy = c.y - exact.y, dz = c.z - exact.z;
+        float d = dx * dx + dy * dy + dz * dz;
+        // Insertion by distance; the rounding itself stays first.
+        int at = n;
+        while (at > 1 && distance[at - 1] > d) {
+          out[at] = out[at - 1];
+          distance[at] = distance[at - 1];
+          at--;
+        }
+        out[at] = c;
+        distance[at] = d;
+        n++;
+      }
+  return n;
+}
+
+Vector WholeSpawnSpot(const Vector &exact) {
+  Vector candidates[WHOLE_NEIGHBOURS];
+  int n = WholeNeighbours(exact, candidates);
+  for (int i = 0; i < n; i++)
+    if (!SpawnSpotIsStuck(candidates[i])) return candidates[i];
+  return candidates[0];
+}
+
 // Placed entities face the administrator's way, level: mappers give these
 // entities a yaw only, and a pitch would tilt an item or a spawning player.
 void PlaceFacingAdmin(edict_t *e, const Vector &origin) {
@@ -66,11 +120,17 @@ bool AppendOwnBlock(edict_t *e, const char *block, bool formatted) {
     return false;
   }
   b.end = EntityTextCharacters();
-  NotePlacedBlock(e, b);
+  if (NewPlacedIdentity(e, b) == NO_IDENTITY) {
+    SpliceEntityText(b.start, b.end - b.start, NULL, 0);
+    e->v.flags |= FL_KILLME;
+    return false;
+  }
   return true;
 }
 
-edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why) {
+edict_t *PlaceSpawnPoint(const char *classname, const Vector &spot, const Vector &angles, PlaceFailure *why) {
+  // The entity stands where its block says: what is checked is what is saved.
+  const Vector origin = WholeSpawnSpot(spot);
   string_t name = EngineString(classname);
   edict_t *e = g_engfuncs.pfnCreateNamedEntity(name);
   if (e == NULL) {

@@ -17,11 +17,18 @@ Vector SpawnPointSpot();
 // Where the administrator's sight line meets a surface; false unless that
 // surface faces upward.
 bool FindGroundInSight(Vector *hit);
+// A point in whole numbers, as a block holds it ("%.0f" of each coordinate).
+Vector WholeSpot(const Vector &exact);
+// The same for a spawn point: when that rounding would leave a player stuck
+// there and another whole neighbour of the point would not, the nearest such
+// neighbour.
+Vector WholeSpawnSpot(const Vector &exact);
+
 // The entity at origin, level, facing the administrator's way.
 void PlaceFacingAdmin(edict_t *e, const Vector &origin);
 
-// A new spawn point entity at origin with angles, its block appended and
-// owned, its model given; null (and nothing left of it) when the game has no
+// A new spawn point entity at the whole-numbered spot for `origin` (see
+// WholeSpawnSpot) with angles, its block appended and owned, its model given; null (and nothing left of it) when the game has no
 // such class or the block does not fit, `why` saying which.
 enum PlaceFailure { PLACE_NO_CLASS, PLACE_NO_ROOM };
 edict_t *PlaceSpawnPoint(const char *classname, const Vector &origin, const Vector &angles, PlaceFailure *why);
@@ -42,6 +49,14 @@ bool RunGameSpawn(edict_t *e);
 // the first block of its class within a unit of its origin that no other
 // entity of the game owns. False when there is none.
 bool EntityBlockOf(const edict_t *e, const char *classname, TextBlock *b);
+
+// An entity a removal marked comes back before the engine freed it: the
+// engine may free its game object again.
+void KeepNoGameObjectOf(const edict_t *e);
+
+// A player spawning on a spawn point at origin could never move, by the
+// engine's own hull trace.
+bool SpawnSpotIsStuck(const Vector &origin);
 
 // One of the spawn point types' classes.
 bool IsSpawnPointClass(const char *classname);

@@ -7,10 +7,11 @@
 #include "editing/editing.h"
 #include "editing/history.h"
 #include "editing/placing.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "mapdata/entityblocks.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
+#include "shell/hooks.h"
 #include "shell/services.h"
 #include "shell/settings.h"
 #include "shell/text.h"
@@ -133,34 +134,40 @@ bool EntityBlockOf(const edict_t *e, const char *classname, TextBlock *b) {
   return OwnedBlock(e, b) || FindBlockByOrigin(e, classname, b);
 }
 
-// A class no search of the game asks for: a spawn point the game may still
-// point at leaves its searches under it.
-static const char REMOVED_SPAWN_CLASSNAME[] = "tessary_removed_spawn";
-
 // The game keeps pointers to the spawn points it used and reads them at the
-// next spawn, so one that came with the map is never freed: it leaves the
-// game's searches and goes with the map. Anything else is deleted. What it
-// was is kept for an undo.
+// next spawn, so a spawn point it finds by class must leave its table the
+// game's own way (the engine's free, whose call into the game takes it out)
+// while its game object stays readable: the engine is kept from freeing that
+// object. One mark per edict slot: the serial number the slot's entity had
+// when it was removed, plus one.
+static int32_t g_KeepGameObject[OWNED_EDICTS];
+
+static void KeepGameObject(const edict_t *e, bool keep) {
+  int slot = EntitySlot(e);
+  if (slot >= 0 && slot < OWNED_EDICTS) g_KeepGameObject[slot] = keep ? e->serialnumber + 1 : 0;
+}
+
+void KeepNoGameObjectOf(const edict_t *e) {
+  KeepGameObject(e, false);
+}
+
+void OnFreeEntPrivateData_Post(edict_t *pEnt) {
+  SetResult(MRES_IGNORED);
+  int slot = EntitySlot(pEnt);
+  if (slot < 0 || slot >= OWNED_EDICTS || g_KeepGameObject[slot] != pEnt->serialnumber + 1) return;
+  g_KeepGameObject[slot] = 0;
+  // The game has let go of it under its own class; what it still points at
+  // stays, and leads to this freed edict, after which its searches go on.
+  pEnt->pvPrivateData = NULL;
+}
+
+// Every removed entity leaves the game through the engine; what it was is
+// kept for an undo.
 static void TakeOutOfPlay(edict_t *e, const char *cls, EntityBefore *before) {
   before->classname = e->v.classname;
-  before->model = e->v.model;
-  before->modelindex = e->v.modelindex;
-  before->effects = e->v.effects;
-  before->solid = e->v.solid;
   before->origin = e->v.origin;
   before->angles = e->v.angles;
-  before->source = (uint8_t)SourceOf(e);
-  before->freed = !(IsSpawnPointClass(cls) && SourceOf(e) != BLOCK_PLACED);
-  if (!before->freed) {
-    e->v.classname = EngineString(REMOVED_SPAWN_CLASSNAME);
-    e->v.model = 0;
-    e->v.modelindex = 0;
-    e->v.effects |= EF_NODRAW;
-    // A brush without its model would block as the world does.
-    e->v.solid = SOLID_NOT;
-    g_engfuncs.pfnSetOrigin(e, &e->v.origin.x);
-    return;
-  }
+  if (IsSpawnPointClass(cls) && GameFinds(e)) KeepGameObject(e, true);
   e->v.flags |= FL_KILLME;
 }
 
@@ -184,6 +191,9 @@ void RemoveSelectedEntity() {
   // The chat line names the class the entity had.
   char removed[256];
   CopyText(removed, sizeof(removed), cls);
+  // Whatever is changed has an identity an undo can bring back.
+  int identity = IdentityOf(selected);
+  if (identity == NO_IDENTITY) identity = AdoptIdentity(selected, b);
   Change *c = RecordChange(CHANGE_REMOVE, b.start, g_EntityText + b.start, b.end - b.start);
   EntityBefore before;
   CutEntityText(g_EntityText + b.start, g_EntityText + b.end);
@@ -193,7 +203,7 @@ void RemoveSelectedEntity() {
             selected->v.origin.z);
   if (c != NULL) {
     c->before = before;
-    NoteChangedEntity(c, selected, b.start, b.end - b.start);
+    NoteChangedEntity(c, identity, b.start, b.end - b.start);
     NoteChangeLine(c);
   }
   PlayAdminSound(SOUND_REMOVED);

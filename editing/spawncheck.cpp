@@ -10,6 +10,7 @@
 #include "editing/editing.h"
 #include "editing/placing.h"
 #include "editing/spawnrules.h"
+#include "mapdata/identities.h"
 #include "shell/services.h"
 #include "shell/settings.h"
 
@@ -39,10 +40,6 @@ struct TeamSpots {
 
 static TeamSpots g_TeamSpots[TEAMS];
 static bool g_ChecksStale = true;
-// The game counts a team's spawn points once, when the map starts: points
-// placed or removed since change what the team takes only once the saved map
-// is loaded.
-static int g_PlayersAtMapStart[TEAMS];
 
 static bool SpawnChecksOn() {
   return g_engfuncs.pfnCVarGetFloat("spawnpoint_checks") != 0.0f;
@@ -61,6 +58,10 @@ static bool StandingHullInSolid(const float p[3], void * /*context*/) {
   memset(&tr, 0, sizeof(tr));
   g_engfuncs.pfnTraceHull(p, p, 1, 1, NULL, &tr);
   return tr.fStartSolid || tr.fAllSolid;
+}
+
+bool SpawnSpotIsStuck(const Vector &origin) {
+  return SpotIsStuck(&origin.x, StandingHullInSolid, NULL);
 }
 
 // The team's live spots in the game's order, each with its stuck test.
@@ -107,16 +108,19 @@ void MarkSpawnChecksStale() {
   g_ChecksStale = true;
 }
 
-static int CountOfClass(const char *classname) {
+// A team takes as many players as the game finds spawn points of its class
+// in its own table, counted at every round start: spawn points placed since
+// the map started (or brought back by an undo) count only once the saved map
+// is loaded, removed ones from the next round on.
+static int PlayersTheGameCounts(const char *classname) {
   int count = 0;
   edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
   for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname))
-    if (EntityIsLive(e)) count++;
+    if (EntityIsLive(e) && GameFinds(e)) count++;
   return count;
 }
 
 void NoteTeamSizesAtMapStart() {
-  for (int t = 0; t < TEAMS; t++) g_PlayersAtMapStart[t] = CountOfClass(g_Teams[t].classname);
   MarkSpawnChecksStale();
 }
 
@@ -131,11 +135,13 @@ struct Neighbour {
 static void NearestCrowding(const edict_t *e, const char *classname, Neighbour *found) {
   int number = 0;
   edict_t *o = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
-  for (; IsValidEntity(o); o = g_engfuncs.pfnFindEntityByString(o, "classname", classname), number++) {
-    if (o == e || !EntityIsLive(o) || !SpotsCrowd(&e->v.origin.x, &o->v.origin.x)) continue;
+  for (; IsValidEntity(o); o = g_engfuncs.pfnFindEntityByString(o, "classname", classname)) {
+    if (!EntityIsLive(o)) continue;
+    number++;
+    if (o == e || !SpotsCrowd(&e->v.origin.x, &o->v.origin.x)) continue;
     float dx = o->v.origin.x - e->v.origin.x, dy = o->v.origin.y - e->v.origin.y, dz = o->v.origin.z - e->v.origin.z;
     float distance = sqrtf(dx * dx + dy * dy + dz * dz);
-    if (found->entity == NULL || distance < found->distance) *found = Neighbour{o, number, distance};
+    if (found->entity == NULL || distance < found->distance) *found = Neighbour{o, number - 1, distance};
   }
 }
 
@@ -171,11 +177,16 @@ void ReportNewSpawnPointCheck(edict_t *e) {
               other, n.number, o.x, o.y, o.z, n.distance);
 }
 
+// Worth a line: a team that cannot all spawn at once or has a stuck spot,
+// or one the game counts otherwise now than the saved map will make it.
 static bool AnyTeamInTrouble() {
   for (int t = 0; t < TEAMS; t++) {
     const TeamSpots &ts = g_TeamSpots[t];
     if (!ts.checked) continue;
-    if (g_Teams[t].roundStart ? TeamHasTrouble(ts.figures) : ts.figures.stuck > 0) return true;
+    if (!g_Teams[t].roundStart && ts.figures.stuck > 0) return true;
+    if (g_Teams[t].roundStart &&
+        (TeamHasTrouble(ts.figures) || PlayersTheGameCounts(g_Teams[t].classname) != ts.figures.players))
+      return true;
   }
   return false;
 }
@@ -189,10 +200,11 @@ void ReportSpawnCheckTotals() {
     const TeamSpots &ts = g_TeamSpots[t];
     const TeamFigures &f = ts.figures;
     if (!ts.checked) continue;
-    if (g_Teams[t].roundStart && g_PlayersAtMapStart[t] != f.players)
+    int now = g_Teams[t].roundStart ? PlayersTheGameCounts(g_Teams[t].classname) : f.players;
+    if (g_Teams[t].roundStart && now != f.players)
       ChatPrint("Spawn check: %s (%s) takes %d players now, %d once the saved map is loaded, "
                 "%d can spawn at one round start, %d stuck\n",
-                g_Teams[t].label, g_Teams[t].classname, g_PlayersAtMapStart[t], f.players, f.atOnce, f.stuck);
+                g_Teams[t].label, g_Teams[t].classname, now, f.players, f.atOnce, f.stuck);
     else if (g_Teams[t].roundStart)
       ChatPrint("Spawn check: %s (%s) takes %d players, %d can spawn at one round start, %d stuck\n", g_Teams[t].label,
                 g_Teams[t].classname, f.players, f.atOnce, f.stuck);
@@ -211,7 +223,7 @@ static void OutlineSpot(const SpawnSpot &spot, int red, int green, int blue) {
     lo[k] = at + STANDING_HULL_MINS[k];
     hi[k] = at + STANDING_HULL_MAXS[k];
   }
-  QueueOverlayBox(mins, maxs, 10, red, green, blue, false);
+  QueueOverlayBox(mins, maxs, OVERLAY_SPAWN_CHECK, red, green, blue);
 }
 
 void DrawSpawnCheckBoxes() {

@@ -34,7 +34,7 @@ struct SpawnSpot {
 
 struct TeamFigures {
   int players;    // the team takes as many players as it has spots
-  int atOnce;     // how many of them find a free spot at one round start
+  int atOnce;     // how many of them find a free spot at one round start and can move there
   int stuck;
   int crowded;
   int atOrigin;
@@ -47,8 +47,10 @@ struct TeamFigures {
 // lets its player go.
 bool SpotIsStuck(const float origin[3], HullInSolid inSolid, void *context);
 
-// A player who spawned at `stand` is within the crowd radius of `spot`: the
-// engine's sphere search measures to the player's bounds.
+// The square of the distance from `spot` to the bounds of a player who
+// spawned at `stand`, as the engine's sphere search measures it.
+float SpotToPlayerSquared(const float spot[3], const float stand[3]);
+// A player who spawned at `stand` is within the crowd radius of `spot`.
 bool PlayerCrowdsSpot(const float spot[3], const float stand[3]);
 // Either of two spots is taken by a player standing on the other.
 bool SpotsCrowd(const float a[3], const float b[3]);
@@ -56,11 +58,14 @@ bool SpotsCrowd(const float a[3], const float b[3]);
 // Fills crowded and atOrigin of the first SPAWN_RULES_MAX_SPOTS spots of a
 // team (in entity order, stuck already set) and gives the team's figures.
 // `others` are the other team's spots (the game's search for a free spot
-// finds players of either team); they are read only. The round start
-// follows the game: each player takes the first spot after the one used
-// last, in order and round, that no player crowds and that is not at 0 0 0;
-// the count ends at the first player who finds none. The other team is
-// taken to have spawned on the spots its own round start gives it.
+// finds players of either team); only their origins are read. The round
+// start follows the game: each player takes the first spot after the one
+// used last, in order and round, that no player crowds and that is not at
+// 0 0 0; the count ends at the first player who finds none. A stuck spot
+// takes its player and crowds others but serves nobody. The game carries
+// the spot used last from round to round, so the figure is the least over
+// every spot the first search may start after. The other team is taken to
+// have spawned on the spots its own round start from its first spot gives it.
 TeamFigures CheckTeamSpots(SpawnSpot *spots, int count, const SpawnSpot *others, int otherCount);
 
 // Whether the figures show anything wrong: a player who cannot spawn at a

@@ -8,21 +8,19 @@
 #include "editing/editing.h"
 #include "editing/history.h"
 #include "editing/placing.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "mapdata/entitytext.h"
 #include "shell/editor.h"
 #include "shell/hooks.h"
 #include "shell/services.h"
 #include "shell/text.h"
 
-static bool StillTheSame(const ChangedEntity &c) {
-  const edict_t *e = c.entity;
-  return IsValidEntity(e) && !e->free && e->serialnumber == c.serial;
-}
-
-// A placed entity leaves the game as a removal takes it.
+// A placed entity leaves the game as a removal takes it; no record names
+// its identity any more (later changes of it were taken back before).
 static void TakePlacedEntityOut(const ChangedEntity &c) {
-  if (StillTheSame(c)) c.entity->v.flags |= FL_KILLME;
+  edict_t *e = EntityOfIdentity(c.identity);
+  if (e != NULL) e->v.flags |= FL_KILLME;
+  ReleaseIdentity(c.identity);
 }
 
 // The placements' blocks were appended one after another: cut from the last.
@@ -80,39 +78,48 @@ static edict_t *Recreate(const EntityBefore &before, const TextBlock &b) {
   return e;
 }
 
+// The removed entity is still there when the engine has not freed it yet;
+// otherwise it is made anew and takes the identity over.
 static bool UndoRemoval(const Change &c) {
   const ChangedEntity &removed = c.entities[0];
   if (!SpliceEntityText(c.textAt, 0, OldTextOf(&c), c.oldBytes)) return false;
   TextBlock b = {c.textAt, c.textAt + c.oldBytes};
-  const EntityBefore &before = c.before;
-  edict_t *e = removed.entity;
-  if (!StillTheSame(removed)) {
-    e = Recreate(before, b);
-    if (e == NULL) return true;
-  } else if (before.freed) {
-    // Marked, not yet deleted: it is kept.
+  edict_t *e = EntityOfIdentity(removed.identity);
+  if (e != NULL) {
     e->v.flags &= ~FL_KILLME;
+    KeepNoGameObjectOf(e);
   } else {
-    e->v.classname = before.classname;
-    e->v.model = before.model;
-    e->v.modelindex = before.modelindex;
-    e->v.effects = before.effects;
-    e->v.solid = before.solid;
-    g_engfuncs.pfnSetOrigin(e, &e->v.origin.x);
+    e = Recreate(c.before, b);
+    if (e == NULL) return true;
+    RebindIdentity(removed.identity, e);
   }
-  GiveBlock(e, before.source != BLOCK_NONE ? (BlockSource)before.source : BLOCK_FROM_MAP, b);
+  SetIdentityBlock(removed.identity, b);
   return true;
 }
 
 static bool UndoMove(const Change &c) {
   const ChangedEntity &moved = c.entities[0];
   if (!SpliceEntityText(moved.start, moved.length, OldTextOf(&c), c.oldBytes)) return false;
-  if (!StillTheSame(moved)) return true;
-  edict_t *e = moved.entity;
-  TextBlock b = {moved.start, moved.start + c.oldBytes};
-  GiveBlock(e, (BlockSource)c.before.source, b);
+  SetIdentityBlock(moved.identity, TextBlock{moved.start, moved.start + c.oldBytes});
+  edict_t *e = EntityOfIdentity(moved.identity);
+  if (e == NULL) return true;
   g_engfuncs.pfnSetOrigin(e, &c.before.origin.x);
   e->v.angles = c.before.angles;
+  return true;
+}
+
+// Each rewritten block gets its old text back, the latest first, and its
+// entity its old place.
+static bool UndoRepair(const Change &c) {
+  for (int i = c.entityCount - 1; i >= 0; i--) {
+    const ChangedEntity &moved = c.entities[i];
+    TextBlock b;
+    if (!IdentityBlock(moved.identity, &b)) return false;
+    if (!SpliceEntityText(b.start, b.end - b.start, OldTextOf(&c) + moved.keptOffset, moved.keptLength)) return false;
+    SetIdentityBlock(moved.identity, TextBlock{b.start, b.start + moved.keptLength});
+    edict_t *e = EntityOfIdentity(moved.identity);
+    if (e != NULL) g_engfuncs.pfnSetOrigin(e, &moved.origin.x);
+  }
   return true;
 }
 
@@ -122,6 +129,7 @@ static bool Undo(const Change &c) {
   case CHANGE_FILL: return UndoPlacements(c);
   case CHANGE_REMOVE: return UndoRemoval(c);
   case CHANGE_MOVE: return UndoMove(c);
+  case CHANGE_REPAIR: return UndoRepair(c);
   }
   return false;
 }
@@ -133,8 +141,9 @@ void UndoLastChange() {
     PlayAdminSound(SOUND_ERROR);
     return;
   }
-  char line[CHANGE_LINE];
-  CopyText(line, sizeof(line), c->line);
+  char lines[CHANGE_LINES][CHANGE_LINE];
+  int lineCount = c->lineCount;
+  for (int k = 0; k < lineCount; k++) CopyText(lines[k], CHANGE_LINE, c->lines[k]);
   bool undone = Undo(*c);
   DropLatestChange();
   MarkSpawnChecksStale();
@@ -144,6 +153,8 @@ void UndoLastChange() {
     PlayAdminSound(SOUND_ERROR);
     return;
   }
-  ChatPrint("Undone: %s\n", line);
+  // It names everything it took back: a fill of both teams has two lines.
+  for (int k = 0; k < lineCount; k++) ChatPrint("Undone: %s\n", lines[k]);
+  if (lineCount == 0) ChatPrint("Undone: %s\n", "");
   PlayAdminSound(SOUND_PLACED);
 }

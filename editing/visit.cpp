@@ -35,11 +35,13 @@ static void ConsiderClass(const char *classname, int after, Visit *best) {
   int number = 0, count = 0;
   Visit found = {NULL, -1, 0, 0};
   edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", classname);
-  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname), number++) {
+  // Numbered as the listing numbers them: an entity marked for deletion is gone already.
+  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", classname)) {
+    if (!EntityIsLive(e)) continue;
     count++;
     int slot = EntitySlot(e);
-    if (!EntityIsLive(e) || slot <= after || found.spot != NULL) continue;
-    found = Visit{e, slot, number, 0};
+    if (slot > after && found.spot == NULL) found = Visit{e, slot, number, 0};
+    number++;
   }
   found.count = count;
   if (found.spot != NULL && (best->spot == NULL || found.slot < best->slot)) *best = found;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "shell/text.h"
+
 // The character after the token that begins at i: a quoted string runs to
 // its closing quote (or the end), a brace is one character, anything else
 // runs to white space, a quote or a brace.
@@ -76,6 +78,40 @@ bool BlockValue(const char *text, const TextBlock &b, const char *key, const cha
     }
   }
   return false;
+}
+
+bool PairKeyIsAnyCase(const BlockPair &pair, const char *key) {
+  size_t n = strlen(key);
+  if (pair.keyLength != n) return false;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char a = (unsigned char)pair.key[i], b = (unsigned char)key[i];
+    if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b)) return false;
+  }
+  return true;
+}
+
+bool BlockValueAnyCase(const char *text, const TextBlock &b, const char *key, const char **value, size_t *length) {
+  int32_t at = 0;
+  BlockPair pair;
+  bool found = false;
+  while (NextBlockPair(text, b, &at, &pair)) {
+    if (!PairKeyIsAnyCase(pair, key)) continue;
+    *value = pair.value;
+    *length = pair.valueLength;
+    found = true;
+  }
+  return found;
+}
+
+int BlockIntegerAnyCase(const char *text, const TextBlock &b, const char *key, int fallback) {
+  const char *value;
+  size_t n;
+  if (!BlockValueAnyCase(text, b, key, &value, &n)) return fallback;
+  char number[16];
+  size_t k = n < sizeof(number) - 1 ? n : sizeof(number) - 1;
+  memcpy(number, value, k);
+  number[k] = '\0';
+  return ReadInteger(number);
 }
 
 bool BlockHasClass(const char *text, const TextBlock &b, const char *classname) {

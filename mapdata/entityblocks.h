@@ -20,6 +20,14 @@ bool NextTextBlock(const char *text, int32_t length, int32_t from, TextBlock *b)
 // length; false when the block has no such key.
 bool BlockValue(const char *text, const TextBlock &b, const char *key, const char **value, size_t *length);
 
+// The value of the block's last key that reads `key` without regard to
+// case, as the game applies a block's keys; false when there is none.
+bool BlockValueAnyCase(const char *text, const TextBlock &b, const char *key, const char **value, size_t *length);
+
+// The integer the game reads from that value (as atoi does); `fallback`
+// when the block has no such key.
+int BlockIntegerAnyCase(const char *text, const TextBlock &b, const char *key, int fallback);
+
 // One key/value pair of a block, as pointers into the text and lengths
 // without the quotes, and where the value's token lies.
 struct BlockPair {
@@ -34,6 +42,9 @@ struct BlockPair {
 // The pair after the one that ended at *at (start *at at 0); false after
 // the last pair.
 bool NextBlockPair(const char *text, const TextBlock &b, int32_t *at, BlockPair *pair);
+
+// Whether a pair's key reads `key` without regard to case.
+bool PairKeyIsAnyCase(const BlockPair &pair, const char *key);
 
 // The block's first "classname" equals classname.
 bool BlockHasClass(const char *text, const TextBlock &b, const char *classname);

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "admin/output.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "shell/services.h"
 
 char g_EntityText[ENTITY_TEXT_CAPACITY];
@@ -13,8 +13,16 @@ int32_t g_EntityTextLength;
 // The characters before the text's first NUL: found once when a text comes
 // in, then kept by every edit, so that an append needs no scan.
 static int32_t g_EntityTextEnd;
-// Edits since the text was loaded or last saved.
+// Edits since the text was loaded or last saved, and a digest of the text
+// then: edits undone back to it leave nothing unsaved.
 static bool g_EntityTextChanged;
+static uint64_t g_SavedTextDigest;
+
+static uint64_t TextDigest() {
+  uint64_t h = 14695981039346656037ull;
+  for (int32_t i = 0; i < g_EntityTextEnd; i++) h = (h ^ (unsigned char)g_EntityText[i]) * 1099511628211ull;
+  return h ^ (uint64_t)g_EntityTextEnd;
+}
 
 int32_t EntityTextCharacters() {
   return g_EntityTextEnd;
@@ -25,8 +33,15 @@ void NoteNewEntityText() {
   g_EntityTextChanged = false;
 }
 
+// The first edit since the text was loaded or saved: the text as it stood
+// then is still there to be digested, so a load or save pays nothing for it.
+static void NoteEdit() {
+  if (!g_EntityTextChanged) g_SavedTextDigest = TextDigest();
+  g_EntityTextChanged = true;
+}
+
 bool EntityTextChangedSinceSave() {
-  return g_EntityTextChanged;
+  return g_EntityTextChanged && TextDigest() != g_SavedTextDigest;
 }
 
 void NoteEntityTextSaved() {
@@ -47,11 +62,11 @@ bool AppendEntityBlock(const char *block) {
   // the one the load placed behind it.
   size_t at = (size_t)g_EntityTextEnd;
   if (at + n + 1 > ENTITY_TEXT_CAPACITY) return false;
+  NoteEdit();
   memcpy(g_EntityText + at, block, n + 1);
   // The block's NUL is the new terminator: padding after the old one is dropped.
   g_EntityTextLength = at < (size_t)length ? (int32_t)(at + n + 1) : length + (int32_t)n;
   g_EntityTextEnd = (int32_t)(at + n);
-  g_EntityTextChanged = true;
   return true;
 }
 
@@ -59,12 +74,12 @@ bool SpliceEntityText(int32_t at, int32_t removed, const char *insert, int32_t i
   if (at < 0 || removed < 0 || inserted < 0 || at + removed > g_EntityTextEnd) return false;
   int64_t end = (int64_t)g_EntityTextEnd - removed + inserted;
   if (end + 1 > ENTITY_TEXT_CAPACITY) return false;
+  NoteEdit();
   char *gap = g_EntityText + at;
   memmove(gap + inserted, gap + removed, (size_t)(g_EntityTextEnd - at - removed) + 1);
   if (inserted > 0) memcpy(gap, insert, (size_t)inserted);
   g_EntityTextEnd = (int32_t)end;
   g_EntityTextLength = g_EntityTextEnd + 1;
-  g_EntityTextChanged = true;
   NoteTextSplice(at, removed, inserted);
   return true;
 }
@@ -111,7 +126,7 @@ static void PrintEntityTextPieces() {
 }
 
 void DumpEntityText() {
-  bool written = WriteEntityTextFile("tessary_mm-cur.txt", "w+");
+  bool written = WriteEntityTextFile("tessary_mm-cur.txt", "w+b");
   ConsolePrint("Map entity data:\n");
   PrintEntityTextPieces();
   if (written)

@@ -15,7 +15,8 @@ int32_t EntityTextCharacters();
 // The buffer holds a new text (a load): where it ends is found again.
 void NoteNewEntityText();
 
-// Whether the text was edited since it was loaded or last saved.
+// Whether the text differs from what it was when loaded or last saved:
+// edits undone back to that text are none.
 bool EntityTextChangedSinceSave();
 void NoteEntityTextSaved();
 // The bytes a save writes as the entity lump: its count, and never less
@@ -30,8 +31,9 @@ bool SpliceEntityText(int32_t at, int32_t removed, const char *insert, int32_t i
 // Cuts [start, end) out of the text.
 void CutEntityText(char *start, char *end);
 
-// Writes the text to path (mode) unchanged; false when the file could not be
-// opened, written or closed.
+// Writes the text to path (mode, a binary one: the bytes are the text's on
+// every system) unchanged; false when the file could not be opened, written
+// or closed.
 bool WriteEntityTextFile(const char *path, const char *mode);
 
 void DumpEntityText();

@@ -2,8 +2,9 @@
 #include <stdio.h>
 
 #include "admin/menu.h"
+#include "admin/overlay.h"
 #include "editing/editing.h"
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
 #include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
 #include "shell/editor.h"
@@ -25,10 +26,19 @@ static void LoadCurrentMap() {
   LoadMapFile(path);
 }
 
+// The engine frees, without spawning, every entity marked "not in
+// deathmatch" while a multiplayer server loads the map.
+enum { SPAWNFLAG_NOT_IN_DEATHMATCH = 2048 };
+
+static int BlocksLeftOut() {
+  return g_engfuncs.pfnCVarGetFloat("deathmatch") != 0.0f ? SPAWNFLAG_NOT_IN_DEATHMATCH : 0;
+}
+
 void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMax*/) {
   LoadCurrentMap();
-  BindMapSpawns();
+  BindMapSpawns(BlocksLeftOut());
   g_Editor.nextOverlayTime = 0.0f;
+  ForgetOverlay();
   StartMapMenu();
   g_Editor.mapNoticeDue = true;
   g_Editor.discardChanges = false;
@@ -37,12 +47,12 @@ void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMa
   ForgetVisits();
   // The selection names an entity of the map that was left.
   g_Editor.pSelected = NULL;
-  if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "w");
+  if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-in.txt", "wb");
   SetResult(MRES_IGNORED);
 }
 
 void ServerDeactivate() {
-  if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-out.txt", "w");
+  if (DeveloperTracing()) WriteEntityTextFile("tessary_mm-out.txt", "wb");
   KeepUnsavedChanges();
   // The engine reconnects every client at the next map without a
   // disconnect, so the administrator's seat is freed here.

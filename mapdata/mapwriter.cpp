@@ -1,20 +1,11 @@
-// Writing the store as a new map file. The file is built beside its target
-// under a temporary name and moved over it only once it is whole on disk, so a
-// failed save never damages a map that was there.
+// Writing the store as a new map file, whole or not at all (wholefile.h).
 #include <stdio.h>
 #include <string.h>
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "mapdata/bytes.h"
 #include "mapdata/entitytext.h"
 #include "mapdata/lumpstore.h"
-#include "shell/text.h"
+#include "mapdata/wholefile.h"
 
 static const int g_WriteOrder[HEADER_LUMPS] = {
   LUMP_PLANES, LUMP_LEAFS, LUMP_VERTEXES, LUMP_NODES, LUMP_TEXINFO, LUMP_FACES, LUMP_CLIPNODES,
@@ -33,23 +24,7 @@ bool WriteLump(int lumpIndex, const void *data, int32_t byteLength, uint8_t *hea
   return pad == 0 || fwrite(padding, 1, pad, file) == pad;
 }
 
-static bool SyncToDisk(FILE *file) {
-#if defined(_WIN32)
-  return _commit(_fileno(file)) == 0;
-#else
-  return fsync(fileno(file)) == 0;
-#endif
-}
-
-static bool MoveOverTarget(const char *from, const char *to) {
-#if defined(_WIN32)
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-  return rename(from, to) == 0;
-#endif
-}
-
-static bool WriteStore(FILE *file) {
+static bool WriteStore(FILE *file, const void *) {
   uint8_t header[BSP_HEADER_SIZE];
   memset(header, 0, sizeof(header));
   WriteInt32(header, BSP_VERSION);
@@ -60,22 +35,9 @@ static bool WriteStore(FILE *file) {
                                                           : *lump.count * g_LumpShapes[g_WriteOrder[k]].elementSize;
     if (!WriteLump(g_WriteOrder[k], lump.data, byteLength, header, file)) return false;
   }
-  if (fseek(file, 0, SEEK_SET) != 0 || fwrite(header, 1, sizeof(header), file) != sizeof(header)) return false;
-  return fflush(file) == 0 && SyncToDisk(file);
+  return fseek(file, 0, SEEK_SET) == 0 && fwrite(header, 1, sizeof(header), file) == sizeof(header);
 }
 
 bool WriteMapFile(const char *path) {
-  char temporary[MAP_PATH_BUFFER + 16];
-  if (!CopyText(temporary, sizeof(temporary), path) || !AppendText(temporary, sizeof(temporary), ".tmp"))
-    return false;
-  FILE *file = fopen(temporary, "wb");
-  if (file == NULL) return false;
-  // A buffer of the plugin's own, so the C library allocates none for the stream.
-  static char buffer[64 * 1024];
-  setvbuf(file, buffer, _IOFBF, sizeof(buffer));
-  bool written = WriteStore(file);
-  if (fclose(file) != 0) written = false;
-  if (written && MoveOverTarget(temporary, path)) return true;
-  remove(temporary);
-  return false;
+  return WriteWholeFile(path, WriteStore, NULL);
 }

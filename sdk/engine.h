@@ -435,7 +435,7 @@ struct DLL_FUNCTIONS {
 };
 
 struct NEW_DLL_FUNCTIONS {
-  ts_slot_t pfnOnFreeEntPrivateData;
+  void (*pfnOnFreeEntPrivateData)(edict_t *pEnt);
   ts_slot_t pfnGameShutdown;
   ts_slot_t pfnShouldCollide;
   ts_slot_t pfnCvarValue;
@@ -452,6 +452,7 @@ enum {
   MSG_ONE = 1,
   MSG_ONE_UNRELIABLE = 8,
   SVC_TEMPENTITY = 23,
+  TE_BEAMPOINTS = 0,
   TE_TEXTMESSAGE = 29,
   TE_BOX = 31,
   kRenderTransAlpha = 4,

@@ -26,7 +26,8 @@ struct EditorState {
   bool menuDirty;          // send the menu on the next frame
   float nextOverlayTime;   // game time after which the overlay is redrawn
   bool bindSlotKeys;       // the game directory is not "cstrike"
-  bool adminInGame;        // the administrator's client finished signing on
+  bool adminInGame;        // the administrator's client sent a command since it connected
+  float adminPutInTime;    // game time the game put the administrator in, or -1
   bool mapNoticeDue;       // tell the administrator, once in the game, whether this map can be saved
   bool discardChanges;     // the map ends by a reload the administrator confirmed
   char keptChanges[192];   // "Unsaved changes of ... were kept ..." still to tell, or empty

@@ -11,13 +11,15 @@
 static DLL_FUNCTIONS g_DllHooks;
 static enginefuncs_t g_EngineHooks;
 static enginefuncs_t g_EnginePostHooks;
+static NEW_DLL_FUNCTIONS g_NewDllPostHooks;
 
 TS_EXPORT TS_ENTRY int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int *interfaceVersion);
 TS_EXPORT TS_ENTRY int GetEngineFunctions(enginefuncs_t *pengfuncsFromEngine, int *interfaceVersion);
 static TS_ENTRY int GetEngineFunctions_Post(enginefuncs_t *pengfuncsFromEngine, int *interfaceVersion);
+static TS_ENTRY int GetNewDLLFunctions_Post(NEW_DLL_FUNCTIONS *pNewFunctionTable, int *interfaceVersion);
 
 static META_FUNCTIONS g_MetaFunctions = {
-  NULL, NULL, GetEntityAPI2, NULL, NULL, NULL, GetEngineFunctions, GetEngineFunctions_Post,
+  NULL, NULL, GetEntityAPI2, NULL, NULL, GetNewDLLFunctions_Post, GetEngineFunctions, GetEngineFunctions_Post,
 };
 
 TS_EXPORT TS_ENTRY void TS_STDCALL GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEngine, globalvars_t *pGlobals) {
@@ -126,6 +128,14 @@ static TS_ENTRY int GetEngineFunctions_Post(enginefuncs_t *pengfuncsFromEngine, 
   g_EnginePostHooks.pfnPrecacheEvent = PrecacheEvent_Post;
   g_EnginePostHooks.pfnPrecacheGeneric = PrecacheGeneric_Post;
   memcpy(pengfuncsFromEngine, &g_EnginePostHooks, sizeof(enginefuncs_t));
+  return 1;
+}
+
+// After the game let go of a freed entity: a removed spawn point's game
+// object is kept, since the game still points at it.
+static TS_ENTRY int GetNewDLLFunctions_Post(NEW_DLL_FUNCTIONS *pNewFunctionTable, int * /*interfaceVersion*/) {
+  g_NewDllPostHooks.pfnOnFreeEntPrivateData = OnFreeEntPrivateData_Post;
+  memcpy(pNewFunctionTable, &g_NewDllPostHooks, sizeof(NEW_DLL_FUNCTIONS));
   return 1;
 }
 

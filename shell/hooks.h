@@ -22,5 +22,6 @@ int PrecacheSound_Post(const char *s);
 unsigned short PrecacheEvent_Post(int type, const char *psz);
 int PrecacheGeneric_Post(const char *s);
 void SetModel(edict_t *e, const char *m);
+void OnFreeEntPrivateData_Post(edict_t *pEnt);
 
 #endif

@@ -50,7 +50,7 @@ void NotePrecache(PrecacheKind kind, const char *name) {
   if (slot >= 0) g_Precached[kind][slot] = hash;
 }
 
-static bool WasPrecached(PrecacheKind kind, const char *name) {
+bool IsPrecached(PrecacheKind kind, const char *name) {
   if (name == NULL) return false;
   uint64_t hash = NameHash(kind, name);
   int slot = SlotOf(g_Precached[kind], hash);
@@ -70,7 +70,7 @@ bool ReleasePrecaches() {
 // While held, a new name is answered with no index and never reaches the
 // engine.
 static bool HoldsBack(PrecacheKind kind, const char *name) {
-  if (!g_Holding || WasPrecached(kind, name)) return false;
+  if (!g_Holding || IsPrecached(kind, name)) return false;
   g_HeldBack = true;
   return true;
 }
@@ -131,7 +131,7 @@ int PrecacheGeneric_Post(const char *s) {
 // The engine stops on a model that was never precached; brush models ("*N")
 // are on its list from the map's load.
 void SetModel(edict_t * /*e*/, const char *m) {
-  bool known = m != NULL && (m[0] == '*' || WasPrecached(PRECACHE_MODEL, m));
+  bool known = m != NULL && (m[0] == '*' || IsPrecached(PRECACHE_MODEL, m));
   if (g_Holding && !known) {
     g_HeldBack = true;
     SetResult(MRES_SUPERCEDE);

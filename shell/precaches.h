@@ -12,6 +12,8 @@ enum PrecacheKind { PRECACHE_MODEL, PRECACHE_SOUND, PRECACHE_EVENT, PRECACHE_GEN
 void ForgetPrecaches();
 // A name the engine has on its list now.
 void NotePrecache(PrecacheKind kind, const char *name);
+// Whether the engine has it on its list, so that asking for its index is safe.
+bool IsPrecached(PrecacheKind kind, const char *name);
 
 // While held, a precache or model of a name not on the list never reaches
 // the engine. The release says whether anything was held back.

@@ -19,6 +19,7 @@ cvar_t g_Settings[SETTING_COUNT] = {
   {"map_save_name", "new_map.bsp", FCVAR_EXTDLL, 0, NULL},
   {"spawnpoint_checks", "1", FCVAR_EXTDLL, 0, NULL},
   {"spawnpoint_fill_count", "0", FCVAR_EXTDLL, 0, NULL},
+  {"spawnpoint_fill_spare", "-1", FCVAR_EXTDLL, 0, NULL},
 };
 
 void RegisterSettings() {

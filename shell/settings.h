@@ -1,4 +1,4 @@
-// The sixteen configuration variables and the type tables built from them.
+// The seventeen configuration variables and the type tables built from them.
 #ifndef TESSARY_SHELL_SETTINGS_H
 #define TESSARY_SHELL_SETTINGS_H
 
@@ -8,7 +8,7 @@ enum {
   SPAWN_POINT_TYPES = 4,
   ITEM_TYPES = 4,
   ZONE_TYPES = 5,
-  SETTING_COUNT = 16
+  SETTING_COUNT = 17
 };
 
 struct SpawnPointType {

@@ -1,7 +1,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mapdata/blockowners.h"
+#include "mapdata/identities.h"
+#include "shell/gamefiles.h"
 #include "shell/precaches.h"
 #include "shell/services.h"
 #include "shell/settings.h"
@@ -75,18 +76,6 @@ void RebuildTypeTables() {
     SplitSetting("specialzone_type_%d", row, &f);
     StoreFields(f, members, 4);
   }
-}
-
-// Whether the game's file system holds path, asked through the engine's own
-// file system so that pak files and fallback folders count; the size alone
-// tells, so a model is never read whole for it.
-static bool GameFileExists(const char *path) {
-  if (g_engfuncs.pfnGetFileSize != NULL) return g_engfuncs.pfnGetFileSize(path) > 0;
-  int length = 0;
-  byte *image = g_engfuncs.pfnLoadFileForMe(path, &length);
-  if (image == NULL) return false;
-  g_engfuncs.pfnFreeFile(image);
-  return true;
 }
 
 void PrecacheSpawnPointModels() {

@@ -261,6 +261,12 @@ std::vector<CommandCase> CommandCases() {
     {"5, 1: reload the map", Words{{"slot5"}, {"slot1"}}, Restarted(), none},
     {"5, 2: keep the map", Words{{"slot5"}, {"slot2"}}, Told(harness::kMainMenu), none},
     {"6, 1: save", Words{{"slot6"}, {"slot1"}}, Told("Map saved to \"cstrike/maps/new_map.bsp\" !\n"), none},
+    {"6, 1: save, its companion files with it", Words{{"slot6"}, {"slot1"}},
+     Told("Companion files of new_map: .nav, .txt written.\n"),
+     [](sim::Server& s, int) {
+       s.AddGameFile("maps/tessary_box.nav", sim::Bytes{0xce, 0xfa, 0xed, 0xfe, 5, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0});
+       s.AddGameFile("maps/tessary_box.txt", sim::Bytes{'h', 'i', '\n'});
+     }},
     {"6, 1: save where no file can be made", Words{{"slot6"}, {"slot1"}}, Told("Error saving map to "),
      [](sim::Server& s, int) { s.SetCvar("map_save_name", "no_such_folder/x.bsp"); }},
     {"6, 2: don't save", Words{{"slot6"}, {"slot2"}}, Told(harness::kMainMenu), none},

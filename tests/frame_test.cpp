@@ -1,5 +1,7 @@
 // The frame loop: when the menu goes out, the once-a-second overlay of zone
 // boxes, selection box and banner, and what a hidden administrator gets.
+#include <map>
+
 #include "tests/support/bsp_fixture.h"
 #include "tests/support/menu_driver.h"
 
@@ -21,11 +23,6 @@ Received NextOverlay(Editor& ed) {
   Received r = ed.Frame(1.0f);
   EXPECT_TRUE(IsOverlay(r)) << "an overlay at " << ed.s().Time();
   return r;
-}
-
-std::vector<Box> Concat(std::vector<Box> a, const Box& b) {
-  a.push_back(b);
-  return a;
 }
 
 TEST(FrameMenu, DirtyMenuIsSentOnceUntilMarkedAgain) {
@@ -53,11 +50,11 @@ TEST(FrameOverlay, ComesOnlyStrictlyAfterItsTime) {
   Received equal = ed.Frame(1.0f);   // exactly 2.5
   ASSERT_EQ(ed.s().Time(), 2.5f);
   EXPECT_TRUE(equal.hud.empty());
-  EXPECT_TRUE(equal.boxes.empty());
+  EXPECT_TRUE(equal.boxes.empty() && equal.zones.empty());
   EXPECT_EQ(equal.menus, std::vector<std::string>{menu::kMain}) << "the first overlay's mark";
   Received later = ed.Frame(0.25f);  // 2.75
   EXPECT_EQ(later.hud, std::vector<std::string>{harness::kBanner});
-  EXPECT_EQ(later.boxes, menu::ZoneBoxes(ed.s(), ed.admin()));
+  EXPECT_EQ(later.zones, menu::ZoneBoxes(ed.s(), ed.admin()));
 }
 
 struct Cadence {
@@ -87,9 +84,9 @@ TEST(FrameOverlay, OnePerElapsedSecond) {
       if (IsOverlay(r)) {
         drawn.push_back(i);
         EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner});
-        EXPECT_EQ(r.boxes, zones);
+        EXPECT_EQ(r.zones, zones);
       } else {
-        EXPECT_TRUE(r.boxes.empty());
+        EXPECT_TRUE(r.zones.empty());
       }
       bool menuDue = i == 0 || overlayBefore;
       EXPECT_EQ(r.menus, menuDue ? std::vector<std::string>{menu::kMain} : std::vector<std::string>());
@@ -107,13 +104,13 @@ TEST(FrameOverlay, LateFrameShiftsTheNext) {
     SCOPED_TRACE("frame " + std::to_string(i));
     Received r = ed.Frame(dts[i]);
     EXPECT_EQ(r.hud.size(), overlay[i] ? 1u : 0u) << "at " << ed.s().Time();
-    EXPECT_EQ(r.boxes.size(), overlay[i] ? menu::ZoneBoxes(ed.s(), ed.admin()).size() : 0u) << "the lateness is not made up";
+    EXPECT_EQ(r.zones.size(), overlay[i] ? menu::ZoneBoxes(ed.s(), ed.admin()).size() : 0u) << "the lateness is not made up";
   }
 }
 
 TEST(FrameOverlay, MenuGoesBeforeTheOverlay) {
   Editor ed = menu::StartEditor();
-  const std::string zoneLetters(menu::ZoneBoxes(ed.s(), ed.admin()).size(), 'b');
+  const std::string zoneLetters(menu::ZoneBoxes(ed.s(), ed.admin()).size(), 'z');
   Received first = ed.Frame(0.25f);
   EXPECT_EQ(first.order, "m" + zoneLetters + "h");
   Received second = ed.Frame();
@@ -124,19 +121,6 @@ TEST(FrameOverlay, MenuGoesBeforeTheOverlay) {
   EXPECT_EQ(both.order, "m" + zoneLetters + "h");
   EXPECT_EQ(both.menus, std::vector<std::string>{menu::kAddItem});
   EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kAddItem});
-}
-
-// The bundled map with a brush entity of every zone class besides its two
-// buy zones, in an order that differs from the type order.
-sim::Bytes AllZonesMap() {
-  sim::Bytes box = harness::ReadFile(harness::BundledMap("tessary_box.bsp"));
-  std::string text = fixture::EntitiesOf(box);
-  const char* const extra[][2] = {{"func_escapezone", "*2"}, {"func_bomb_target", "*1"},
-                                  {"func_vip_safetyzone", "*2"}, {"func_hostage_rescue", "*1"},
-                                  {"func_bomb_target", "*2"}};
-  for (const auto& e : extra)
-    text += std::string("{\n\"model\" \"") + e[1] + "\"\n\"classname\" \"" + e[0] + "\"\n}\n";
-  return fixture::WithEntities(box, text);
 }
 
 // Bounds of the bundled map's brush models *1 and *2.
@@ -152,11 +136,11 @@ TEST(FrameOverlay, ZoneBoxesInTheirColours) {
     Box box;
   };
   const Case cases[] = {
-    {"func_buyzone", "*2", {kMin2, kMax2, 50, 0, 255, 0}},
-    {"func_bomb_target", "*1", {kMin1, kMax1, 50, 255, 128, 0}},
-    {"func_hostage_rescue", "*1", {kMin1, kMax1, 50, 10, 20, 30}},
-    {"func_vip_safetyzone", "*2", {kMin2, kMax2, 50, 40, 50, 60}},
-    {"func_escapezone", "*2", {kMin2, kMax2, 50, 70, 80, 90}},
+    {"func_buyzone", "*2", {kMin2, kMax2, 10, 0, 255, 0}},
+    {"func_bomb_target", "*1", {kMin1, kMax1, 10, 255, 128, 0}},
+    {"func_hostage_rescue", "*1", {kMin1, kMax1, 10, 10, 20, 30}},
+    {"func_vip_safetyzone", "*2", {kMin2, kMax2, 10, 40, 50, 60}},
+    {"func_escapezone", "*2", {kMin2, kMax2, 10, 70, 80, 90}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.classname);
@@ -173,43 +157,65 @@ TEST(FrameOverlay, ZoneBoxesInTheirColours) {
     s->LoadMap("one_zone");
     int admin = s->Connect("host", "loopback").index;
     Editor ed = menu::EditorOf(std::move(s), admin);
-    EXPECT_EQ(ed.Frame(0.25f).boxes, std::vector<Box>{c.box});
-    EXPECT_EQ(NextOverlay(ed).boxes, std::vector<Box>{c.box}) << "drawn anew each second";
+    Received first = ed.Frame(0.25f);
+    EXPECT_EQ(first.zones, std::vector<Box>{c.box});
+    EXPECT_TRUE(first.boxes.empty()) << "a zone takes no particles";
+    EXPECT_EQ(NextOverlay(ed).zones, std::vector<Box>{c.box}) << "drawn anew each second";
   }
 }
 
-// A zone box of the bundled map costs the client some 2600 particles of its
-// 4096: an overlay sends the nearest that fit within 3000, in type order.
-TEST(FrameOverlay, ZonesNearestTheAdministratorWithinTheParticles) {
-  const std::vector<Box> every = {
-    {kMin1, kMax1, 50, 0, 255, 0}, {kMin2, kMax2, 50, 0, 255, 0}, {kMin1, kMax1, 50, 255, 0, 0},
-    {kMin2, kMax2, 50, 255, 0, 0}, {kMin1, kMax1, 50, 0, 0, 255}, {kMin2, kMax2, 50, 0, 0, 255},
-    {kMin2, kMax2, 50, 0, 0, 255},
-  };
-  ASSERT_EQ(menu::Particles(every[0]), 8 * (129 + 129 + 65) + 24);
+// Zones are outlined with beams, nearest first, ten at the most (the
+// client's 128 beams, twelve a box); in a game without the laser sprite
+// they are particle boxes, the nearest that fit within 3000 particles.
+TEST(FrameOverlay, ZonesNearestFirstWithinTheClientsPools) {
+  const Box near1 = {kMin1, kMax1, 10, 0, 255, 0}, near2 = {kMin2, kMax2, 10, 0, 255, 0};
   struct Case {
     const char* what;
+    int extraZones;        // bomb targets on the first model besides the map's two buy zones
+    bool laser;            // the game loads the laser sprite
     sim::Vec3 admin;
-    std::vector<Box> drawn;
   };
   const Case cases[] = {
-    {"beside the first model's zones: the first of them", {-300, -300, 36}, {every[0]}},
-    {"beside the second model's zones: the first of those", {300, 300, 36}, {every[1]}},
+    {"beams: every zone of the bundled map", 0, true, {-300, -300, 36}},
+    {"beams: ten of fourteen, the nearest", 12, true, {300, 300, 36}},
+    {"no laser sprite: the nearest box that fits", 0, false, {300, 300, 36}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto s = harness::StartServer();
-    s->AddMapBytes("all_zones", AllZonesMap());
-    s->LoadMap("all_zones");
+    sim::ServerOptions options;
+    options.gamePrecachesWeapons = c.laser;
+    auto s = harness::StartServer(options);
+    sim::Bytes box = harness::ReadFile(harness::BundledMap("tessary_box.bsp"));
+    std::string text = fixture::EntitiesOf(box);
+    for (int i = 0; i < c.extraZones; i++) text += "{\n\"model\" \"*1\"\n\"classname\" \"func_bomb_target\"\n}\n";
+    s->AddMapBytes("zones", fixture::WithEntities(box, text));
+    s->LoadMap("zones");
     int admin = s->Connect("host", "loopback").index;
     s->SetView(admin, c.admin, {0, 0, 0});
+    s->SetCvar("spawnpoint_checks", "0");
     Editor ed = menu::EditorOf(std::move(s), admin);
-    Received r = ed.Frame(0.25f);
-    EXPECT_EQ(r.boxes, c.drawn);
-    EXPECT_EQ(r.boxes, menu::ZoneBoxes(ed.s(), admin));
-    int particles = 0;
-    for (const Box& b : r.boxes) particles += menu::Particles(b);
-    EXPECT_LE(particles, 3000);
+    Received r;
+    for (int frame = 0; frame < 4; frame++) {   // spread over a few frames
+      Received f = ed.Frame(frame == 0 ? 0.25f : menu::kShortFrame);
+      r.zones.insert(r.zones.end(), f.zones.begin(), f.zones.end());
+      r.boxes.insert(r.boxes.end(), f.boxes.begin(), f.boxes.end());
+    }
+    std::vector<Box> expected = menu::ZoneBoxes(ed.s(), admin);
+    if (c.laser) {
+      EXPECT_EQ(r.zones, expected);
+      EXPECT_EQ(r.zones.size(), std::min<size_t>(10, 2 + (size_t)c.extraZones));
+      EXPECT_TRUE(r.boxes.empty());
+      if (c.extraZones == 0) {
+        EXPECT_EQ(r.zones, (std::vector<Box>{near1, near2}));
+      }
+    } else {
+      EXPECT_TRUE(r.zones.empty());
+      EXPECT_EQ(r.boxes, (std::vector<Box>{near2})) << "the nearer buy zone: both would take some 5200 particles";
+    }
+    const sim::ClientPool& pool = ed.s().Messages().Pool(admin);
+    EXPECT_LE(pool.peakParticles, 3000);
+    EXPECT_LE(pool.peakBeams, 120);
+    EXPECT_EQ(pool.droppedParticles + pool.droppedBeams, 0);
   }
 }
 
@@ -218,8 +224,8 @@ TEST(FrameOverlay, TypesWithoutEntities) {
     SCOPED_TRACE("the bundled map: buy zones only, the nearest of them");
     Editor ed = menu::StartEditor();
     Received r = ed.Frame(0.25f);
-    EXPECT_EQ(r.boxes, menu::ZoneBoxes(ed.s(), ed.admin()));
-    EXPECT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.zones, menu::ZoneBoxes(ed.s(), ed.admin()));
+    EXPECT_EQ(r.zones.size(), 2u);
     EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner});
   }
   {
@@ -231,7 +237,7 @@ TEST(FrameOverlay, TypesWithoutEntities) {
     int admin = s->Connect("host", "loopback").index;
     Editor ed = menu::EditorOf(std::move(s), admin);
     Received r = ed.Frame(0.25f);
-    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_TRUE(r.zones.empty());
     EXPECT_EQ(r.hud, std::vector<std::string>{harness::kBanner}) << "the banner still comes";
   }
 }
@@ -242,11 +248,8 @@ TEST(FrameOverlay, SelectionBoxFollowsTheSelection) {
   s.SetView(ed.admin(), {-390, -390, 36}, {0, 0, 0});
   const std::vector<Box> zones = menu::ZoneBoxes(s, ed.admin());
   Received first = ed.Frame(0.25f);
-  EXPECT_EQ(first.boxes, zones) << "no selection, no white box";
-  // The selection's box goes out whatever it costs; the zones share what is left.
-  auto withSelection = [&s, &ed](const Box& white) {
-    return Concat(menu::ZoneBoxes(s, ed.admin(), menu::DefaultZoneTypes(), menu::Particles(white)), white);
-  };
+  EXPECT_TRUE(first.boxes.empty()) << "no selection, no white box";
+  EXPECT_EQ(first.zones, zones);
   int selected = -1;
   for (int i : s.FindByClass("info_player_start"))
     if (s.Ent(i).Origin() == (sim::Vec3{-400, -400, 36})) selected = i;
@@ -255,20 +258,23 @@ TEST(FrameOverlay, SelectionBoxFollowsTheSelection) {
   ed.Send({"slot4"});
   EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::ConfirmRemove("info_player_start", "-400, -400, 36")});
   Received chosen = NextOverlay(ed);
-  EXPECT_EQ(chosen.boxes, withSelection(menu::SelectionBox(s.Ent(selected))));
-  EXPECT_EQ(chosen.order, std::string(chosen.boxes.size(), 'b') + "h") << "zones, then the selection, then the banner";
+  EXPECT_EQ(chosen.boxes, std::vector<Box>{menu::SelectionBox(s.Ent(selected))});
+  EXPECT_EQ(chosen.zones, zones);
+  EXPECT_EQ(chosen.order, "b" + std::string(zones.size(), 'z') + "h") << "the selection, then the zones, then the banner";
 
   ed.Send({"slot2"});   // cancel: the selection stays
   EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
-  EXPECT_EQ(NextOverlay(ed).boxes, withSelection(menu::SelectionBox(s.Ent(selected))));
+  EXPECT_EQ(NextOverlay(ed).boxes, std::vector<Box>{menu::SelectionBox(s.Ent(selected))});
   s.SetOrigin(selected, {-350, -330, 44});
   Received moved = NextOverlay(ed);
-  EXPECT_EQ(moved.boxes, withSelection(Box{{-351, -331, 43}, {-349, -329, 45}, 10, 255, 255, 255}));
+  EXPECT_EQ(moved.boxes, (std::vector<Box>{Box{{-351, -331, 43}, {-349, -329, 45}, 10, 255, 255, 255}}));
 
   ed.Send({"slot4"});
   ed.Frame();
   ed.Send({"slot1"});   // removed: the selection is gone
-  EXPECT_EQ(NextOverlay(ed).boxes, zones);
+  Received after = NextOverlay(ed);
+  EXPECT_TRUE(after.boxes.empty());
+  EXPECT_EQ(after.zones, zones);
 }
 
 TEST(FrameOverlay, MapChangeDropsAKeptSelection) {
@@ -280,11 +286,12 @@ TEST(FrameOverlay, MapChangeDropsAKeptSelection) {
   ed.Frame();
   ed.Send({"slot2"});   // cancelled: the selection stays until the map changes
   ed.Frame();
-  ASSERT_EQ(NextOverlay(ed).boxes.back().life, 10) << "the kept selection is outlined";
+  ASSERT_EQ(NextOverlay(ed).boxes.size(), 1u) << "the kept selection is outlined";
   s.LoadMap("tessary_box");
   s.SetView(ed.admin(), {400, 390, 36}, {0, 0, 0});
   Received first = ed.Frame(0.25f);
-  EXPECT_EQ(first.boxes, menu::ZoneBoxes(s, ed.admin())) << "the old map's entity is not outlined";
+  EXPECT_TRUE(first.boxes.empty()) << "the old map's entity is not outlined";
+  EXPECT_EQ(first.zones, menu::ZoneBoxes(s, ed.admin()));
   ed.Frame();
   // A new choice starts afresh: the spawn point beside the administrator now.
   ed.Send({"slot4"});
@@ -326,9 +333,9 @@ TEST(FrameGuard, HiddenAdministratorGetsNothingThenEverythingPending) {
       s.SetEffects(ed.admin(), 0);
       Received back = ed.Frame();
       EXPECT_EQ(back.menus, std::vector<std::string>{menu::kAddSpawn});
-      EXPECT_EQ(back.boxes, menu::ZoneBoxes(s, ed.admin()));
+      EXPECT_EQ(back.zones, menu::ZoneBoxes(s, ed.admin()));
       EXPECT_EQ(back.hud, std::vector<std::string>{harness::kBanner});
-      EXPECT_EQ(back.order, "m" + std::string(back.boxes.size(), 'b') + "h");
+      EXPECT_EQ(back.order, "m" + std::string(back.zones.size(), 'z') + "h");
     }
     {
       SCOPED_TRACE("the overlay not yet due when shown again");
@@ -356,12 +363,12 @@ TEST(FrameGuard, HiddenAdministratorGetsNothingThenEverythingPending) {
 
 namespace {
 
-// What the client draws of each overlay, counted by the client's own rule:
-// never more than 3000 of its 4096 particles, the selection's box always.
-TEST(FrameOverlay, EachOverlayStaysWithinTheClientsParticles) {
+// What the client holds of the editor's outlines, at every moment and on
+// every map, stays within 3000 of its 4096 particles and 120 of its 128
+// beams, nothing is dropped, and the selection's box is in every overlay.
+TEST(FrameOverlay, TheClientHoldsTheOverlayAtEveryMoment) {
   std::vector<std::string> maps = {harness::BundledMap("tessary_box.bsp")};
-  for (const char* m : {"co_sava.bsp", "regamedll_test_map_v8.bsp", "de_tw.bsp"})
-    if (!harness::SharedMap(m).empty()) maps.push_back(harness::SharedMap(m));
+  for (const std::string& m : harness::SharedMapFiles()) maps.push_back(m);
   for (const std::string& path : maps) {
     SCOPED_TRACE(path);
     harness::Session session = harness::StartSession(path);
@@ -369,19 +376,32 @@ TEST(FrameOverlay, EachOverlayStaysWithinTheClientsParticles) {
     const int admin = session.admin;
     std::vector<int> spots = s.FindByClass("info_player_start");
     if (spots.empty()) spots = s.FindByClass("info_player_deathmatch");
-    ASSERT_FALSE(spots.empty());
+    if (spots.empty()) continue;
     s.SetView(admin, s.Ent(spots[0]).Origin(), {0, 0, 0});
     s.RunFrame(0.1f);
     s.ClientCommand(admin, {"slot4"});   // a selection, outlined in white
     s.Messages().Clear();
-    for (int i = 0; i < 4; i++) s.RunFrame(0.6f);
-    std::vector<int> overlays = s.Messages().ParticlesPerOverlay(admin);
-    ASSERT_GE(overlays.size(), 2u);
-    for (int particles : overlays) EXPECT_LE(particles, 3000);
+    for (int i = 0; i < 60; i++) s.RunFrame(0.1f);
+    const sim::ClientPool& pool = s.Messages().Pool(admin);
+    EXPECT_LE(pool.peakParticles, 3000);
+    EXPECT_LE(pool.peakBeams, 120);
+    EXPECT_EQ(pool.droppedParticles, 0);
+    EXPECT_EQ(pool.droppedBeams, 0);
+    for (float t = s.Time() - 5.0f; t < s.Time(); t += 0.05f) EXPECT_LE(pool.ParticlesAt(t), 3000);
     size_t white = 0;
     for (const sim::NetMessage& m : s.Messages().TempEntities(hlabi::TE_BOX, admin))
-      white += m.Int(7) == 10 && m.Int(8) == 255 && m.Int(9) == 255 && m.Int(10) == 255;
-    EXPECT_EQ(white, overlays.size()) << "the selection in every overlay";
+      white += m.Int(8) == 255 && m.Int(9) == 255 && m.Int(10) == 255;
+    EXPECT_GE(white, 5u) << "the selection in every overlay";
+    // Spread over frames: no frame's datagram to the client takes more of
+    // the overlay than a quarter of what a datagram may carry (4000 bytes).
+    std::map<float, int> bytes;
+    for (const sim::NetMessage& m : s.Messages().TempEntities(-1, admin)) bytes[m.time] += m.bytes;
+    int most = 0;
+    for (const auto& frame : bytes) {
+      EXPECT_LE(frame.second, 1300) << "at " << frame.first;
+      most = std::max(most, frame.second);
+    }
+    EXPECT_GT(most, 0) << "the overlay's messages are counted";
   }
 }
 

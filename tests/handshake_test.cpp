@@ -91,13 +91,15 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
   EXPECT_TRUE(s.HostLogs("LogError").empty());
 
   for (int slot = 0; slot < 8; slot++) {
-    // GetEntityAPI2, GetEngineFunctions, and GetEngineFunctions_Post, which
-    // reads the engine's answers to the game's precaches.
-    bool filled = slot == 2 || slot == 6 || slot == 7;
+    // GetEntityAPI2, GetNewDLLFunctions_Post, which keeps a removed spawn
+    // point's game object after the game let go of it, GetEngineFunctions,
+    // and GetEngineFunctions_Post, which reads the engine's answers to the
+    // game's precaches.
+    bool filled = slot == 2 || slot == 5 || slot == 6 || slot == 7;
     EXPECT_EQ(s.Host().MetaFunction(slot) != nullptr, filled) << "META_FUNCTIONS slot " << slot;
   }
 
-  static const char* const kSettings[16][2] = {
+  static const char* const kSettings[17][2] = {
     {"spawnpoint_type_1", "info_player_start;models/player/urban/urban.mdl"},
     {"spawnpoint_type_2", "info_player_deathmatch;models/player/terror/terror.mdl"},
     {"spawnpoint_type_3", "info_vip_start;models/player/vip/vip.mdl"},
@@ -114,9 +116,10 @@ TEST(Handshake, AttachAtStartupRegistersSettingsAndGetters) {
     {"map_save_name", "new_map.bsp"},
     {"spawnpoint_checks", "1"},
     {"spawnpoint_fill_count", "0"},
+    {"spawnpoint_fill_spare", "-1"},
   };
   std::vector<sim::CvarRecord> registered = s.CvarRegistrations();
-  ASSERT_EQ(registered.size(), 16u);
+  ASSERT_EQ(registered.size(), 17u);
   for (size_t i = 0; i < registered.size(); i++) {
     EXPECT_EQ(registered[i].name, kSettings[i][0]);
     EXPECT_EQ(registered[i].defaultValue, kSettings[i][1]);

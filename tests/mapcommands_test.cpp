@@ -54,24 +54,22 @@ TEST(MapCommands, ListCountsEachTypeFromTheGame) {
   EXPECT_EQ(editing::NextMenu(s, session.admin), harness::kMainMenu);
 }
 
-// A spawn point whose block was refused is in the game but not in the text.
+// A spawn point the game made itself is in the game but not in the text:
+// the listing counts what the game holds.
 TEST(MapCommands, ListIncludesAnEntityWithoutABlock) {
-  const std::string cls(113, 'k');
-  const float far = 1e30f;
-  harness::Session session = editing::Start("", {{"spawnpoint_type_1", cls + ";models/player/urban/urban.mdl"}});
+  harness::Session session = editing::Start("", {{"spawnpoint_checks", "0"}});
   sim::Server& s = session.s();
-  s.SetView(session.admin, {far, far, far}, {0, 0, 0});
-  editing::AddSpawnPoint(s, session.admin, 1);
+  s.CreateEntity("info_player_start", {1e30f, 1e30f, 1e30f});
   ASSERT_EQ(editing::EntityText(s, session.admin), editing::BoxText());
 
   Listener heard(s, session.admin);
   Press(s, session.admin, {2});
   ASSERT_EQ(heard.Chat().size(), 5u);
-  EXPECT_EQ(heard.Chat()[1], "Map has 1 type 1 (" + cls + ") spawn points\n");
+  EXPECT_EQ(heard.Chat()[1], "Map has 3 type 1 (info_player_start) spawn points\n");
   char line[512];
-  snprintf(line, sizeof line, "%s #0 at %f, %f, %f\n", cls.c_str(), far, far, far);
-  ASSERT_FALSE(heard.Console().empty());
-  EXPECT_EQ(heard.Console()[0], line);
+  snprintf(line, sizeof line, "info_player_start #2 at %f, %f, %f\n", 1e30f, 1e30f, 1e30f);
+  ASSERT_GE(heard.Console().size(), 3u);
+  EXPECT_EQ(heard.Console()[2], line);
 }
 
 TEST(MapCommands, ReloadDiscardsTheEdits) {
@@ -161,6 +159,31 @@ TEST(MapCommands, SaveIntoAFolderBelowMaps) {
   EXPECT_EQ(present.Chat(), (std::vector<std::string>{SavedLine("cstrike/maps/sub/de_test.bsp")}));
   EXPECT_EQ(present.Cues(), (std::vector<std::string>{harness::kSavedCue}));
   EXPECT_EQ(Checksum(s.ReadGameFile("maps/sub/de_test.bsp")), Checksum(editing::BoxBytes()));
+}
+
+// A name that could lead out of the maps folder is refused, on every
+// system, before anything is written.
+TEST(MapCommands, ASaveNameOutsideTheMapsFolderIsRefused) {
+  harness::Session session = editing::Start();
+  sim::Server& s = session.s();
+  s.AddGameFile("maps/sub/readme.txt", sim::Bytes{'x'});
+  for (const char* name : {"../x", "..\\x", "/tmp/x", "sub/../../x", "c:x", "sub\\x"}) {
+    SCOPED_TRACE(name);
+    s.SetCvar("map_save_name", name);
+    std::string shown = name;
+    if (shown.find(".bsp") == std::string::npos) shown += ".bsp";
+    Listener heard(s, session.admin);
+    editing::SaveMap(s, session.admin);
+    EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Error saving map: \"" + shown + "\" is outside the maps folder !\n"}));
+    EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kErrorCue}));
+  }
+  EXPECT_FALSE(s.GameFileExists("x.bsp"));
+  EXPECT_FALSE(s.RootFileExists("x.bsp"));
+  EXPECT_FALSE(s.GameFileExists("maps/sub/x.bsp"));
+  s.SetCvar("map_save_name", "sub/..x");
+  Listener named(s, session.admin);
+  editing::SaveMap(s, session.admin);
+  EXPECT_EQ(named.Chat(), (std::vector<std::string>{SavedLine("cstrike/maps/sub/..x.bsp")})) << "\"..x\" is a name";
 }
 
 // The plugin refuses a map file whose entity lump exceeds its store; the
@@ -293,11 +316,14 @@ TEST(MapCommands, SavedMapLoadsAgainWithItsEdits) {
   for (int i : s.FindByClass("info_player_deathmatch")) spawns.push_back(s.Ent(i).Origin());
   EXPECT_EQ(spawns, (std::vector<sim::Vec3>{{400, 400, 36}, {300, 400, 36}, {123, 57, 35}}));
   int added = -1;
+  // Items fall to the floor (at 0) while the map loads: they are compared from above.
   for (int i : s.FindByClass("armoury_entity")) {
-    items.push_back(s.Ent(i).Origin());
-    if (s.Ent(i).Origin() == sim::Vec3{-64, 32, 0}) added = i;
+    sim::Vec3 o = s.Ent(i).Origin();
+    EXPECT_NEAR(o[2], 0.0f, 0.05f);
+    items.push_back({o[0], o[1], 0});
+    if (o[0] == -64 && o[1] == 32) added = i;
   }
-  EXPECT_EQ(items, (std::vector<sim::Vec3>{{0, -200, 8}, {-200, 0, 8}, {-64, 32, 0}}));
+  EXPECT_EQ(items, (std::vector<sim::Vec3>{{0, -200, 0}, {-200, 0, 0}, {-64, 32, 0}}));
   ASSERT_NE(added, -1);
   EXPECT_EQ(s.Game().KeyValue(added, "count"), "2");
   EXPECT_EQ(s.Game().KeyValue(added, "item"), "15");
@@ -344,6 +370,8 @@ TEST(MapCommands, UnsavedEditsAreKeptWhenTheGameChangesMap) {
     {"no edit", {}, false, false},
     {"an edit saved", {6, 1}, true, false},
     {"an edit, saved, then another", {6, 1, 1, 2}, true, true},
+    {"an edit undone: the text is the map's again", {8}, true, false},
+    {"an edit saved, another undone", {6, 1, 1, 2, 8}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,7 +385,7 @@ TEST(MapCommands, UnsavedEditsAreKeptWhenTheGameChangesMap) {
     s.LoadMap("tessary_box");
     EXPECT_EQ(s.GameFileExists(kept), c.keptFile);
     Listener heard(s, session.admin);
-    s.RunFrame(0.1f);
+    s.RunFrame(2.0f);   // a client put in takes the notices two seconds later at the latest
     if (!c.keptFile) {
       EXPECT_TRUE(heard.Chat().empty()) << heard.Chat()[0];
       continue;

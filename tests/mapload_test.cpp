@@ -157,8 +157,8 @@ TEST(MapLoad, MapNameTooLongForThePathIsRefused) {
 namespace {
 
 // A map whose file the plugin refused can be edited but not saved: the
-// administrator hears so as soon as the editing starts, and again at each
-// map start, and the save confirmation says so too.
+// administrator hears so as soon as the client takes messages, and again at
+// each map start, and the save confirmation says so too.
 TEST(MapLoad, TheAdministratorIsToldAtOnceThatTheMapCannotBeSaved) {
   const std::string notice =
       "This map cannot be saved: map file \"maps/refused.bsp\" not loaded: lump 10 (leafs) holds 229404 bytes, "
@@ -170,7 +170,7 @@ TEST(MapLoad, TheAdministratorIsToldAtOnceThatTheMapCannotBeSaved) {
   ASSERT_TRUE(admin.admitted);
   s->SetView(admin.index, {0, 0, 36}, {0, 0, 0});
   mapdata::Mark before = mapdata::MarkOutput(*s, admin.index);
-  s->RunFrame(0.1f);
+  s->RunFrame(2.0f);
   EXPECT_EQ(mapdata::ChatSince(*s, admin.index, before), std::vector<std::string>{notice});
   EXPECT_EQ(mapdata::CommandsSince(*s, admin.index, before), std::vector<std::string>{harness::kErrorCue});
   before = mapdata::MarkOutput(*s, admin.index);
@@ -187,14 +187,14 @@ TEST(MapLoad, TheAdministratorIsToldAtOnceThatTheMapCannotBeSaved) {
 
   before = mapdata::MarkOutput(*s, admin.index);
   s->LoadMap("refused");   // a restart: told again
-  s->RunFrame(0.1f);
+  s->RunFrame(2.0f);
   EXPECT_EQ(mapdata::ChatSince(*s, admin.index, before), std::vector<std::string>{notice});
 
   // A map that loads: no notice, and the confirmation as ever.
   s->AddMapFile(harness::BundledMap("tessary_box.bsp"));
   before = mapdata::MarkOutput(*s, admin.index);
   s->LoadMap("tessary_box");
-  s->RunFrame(0.1f);
+  s->RunFrame(2.0f);
   EXPECT_TRUE(mapdata::ChatSince(*s, admin.index, before).empty());
   s->ClientCommand(admin.index, {"slot6"});
   s->RunFrame(0.01f);
@@ -206,9 +206,10 @@ TEST(MapLoad, TheAdministratorIsToldAtOnceThatTheMapCannotBeSaved) {
 
 namespace {
 
-// A client still signing on loses the chat lines sent to it: the notice
-// waits until the game has put the administrator in, at the first map and
-// at every map change.
+// A client still signing on loses what is sent to it, and one just put in
+// may not take messages yet: the notice goes out on the reliable channel,
+// once the client sent a command of its own or two seconds after the game
+// put it in, at the first map and at every map change.
 bool ChatDropped(sim::Server& s) {
   for (const sim::NetMessage& m : s.Messages().Dropped())
     if (m.name == "SayText") return true;
@@ -223,19 +224,24 @@ TEST(MapLoad, TheNoticeWaitsUntilTheAdministratorIsInTheGame) {
   s->SetSignOnFrames(-1);   // until told
   sim::ConnectResult admin = s->Connect("host", "loopback");
   ASSERT_TRUE(admin.admitted);
-  for (int i = 0; i < 5; i++) s->RunFrame(0.1f);
+  for (int i = 0; i < 30; i++) s->RunFrame(0.1f);
   EXPECT_TRUE(harness::ChatLines(*s, admin.index).empty());
   EXPECT_FALSE(ChatDropped(*s)) << "no chat line was sent to be lost";
   s->FinishSignOn(admin.index);
-  s->RunFrame(0.1f);
-  std::vector<std::string> chat = harness::ChatLines(*s, admin.index);
-  ASSERT_EQ(chat.size(), 1u);
-  EXPECT_EQ(chat[0].rfind(start, 0), 0u) << chat[0];
+  for (int i = 0; i < 19; i++) s->RunFrame(0.1f);
+  EXPECT_TRUE(harness::ChatLines(*s, admin.index).empty()) << "not before two seconds in the server";
+  s->RunFrame(0.15f);
+  std::vector<sim::NetMessage> said = s->Messages().UserMessages("SayText", admin.index);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].Str(1).rfind(start, 0), 0u) << said[0].Str(1);
+  EXPECT_EQ(said[0].dest, hlabi::MSG_ONE) << "reliable: it is told once";
 
   s->SetSignOnFrames(3);   // a map change: signing on again for a few frames
   s->LoadMap("refused");
-  for (int i = 0; i < 6; i++) s->RunFrame(0.1f);
-  chat = harness::ChatLines(*s, admin.index);
+  for (int i = 0; i < 4; i++) s->RunFrame(0.1f);
+  s->ClientCommand(admin.index, {"slot10"});   // a command: the client is in the game
+  s->RunFrame(0.1f);
+  std::vector<std::string> chat = harness::ChatLines(*s, admin.index);
   ASSERT_EQ(chat.size(), 2u);
   EXPECT_EQ(chat[1].rfind(start, 0), 0u) << chat[1];
   EXPECT_FALSE(ChatDropped(*s));

@@ -91,7 +91,7 @@ bool AnyMarkedForDeletion(sim::Server& s) {
   return false;
 }
 
-enum class Act { None, List, Spawn, Item, Select, Remove, Reload, Save, Undo, Fill, Move, Visit };
+enum class Act { None, List, Spawn, Item, Select, Remove, Reload, Save, Undo, Fill, Move, Visit, Repair };
 
 // Checks that exactly the expected operation ran during the command.
 void ExpectOperation(Act act, int type, sim::Server& s, int admin, const Snapshot& before, const Command& c) {
@@ -150,9 +150,10 @@ void ExpectOperation(Act act, int type, sim::Server& s, int admin, const Snapsho
       break;
     }
     case Act::Remove: {
-      // The map's own spawn point: the game may still point at it, so it
-      // leaves the game's searches rather than being freed.
-      EXPECT_LT(SelectedIndex(s), 0) << "no spawn point of its class there any more";
+      // The map's own spawn point goes through the engine's free at the
+      // frame's end, as every removed entity does.
+      ASSERT_GE(SelectedIndex(s), 0);
+      EXPECT_NE(s.Ent(SelectedIndex(s)).Flags() & hlabi::FL_KILLME, 0) << "marked for deletion";
       EXPECT_EQ(got.chat, std::vector<std::string>{"Removed info_player_start at -400.0, -400.0, 36.0...\n"});
       EXPECT_EQ(got.cues, std::vector<std::string>{harness::kRemovedCue});
       break;
@@ -177,6 +178,13 @@ void ExpectOperation(Act act, int type, sim::Server& s, int admin, const Snapsho
     case Act::Visit:
       EXPECT_EQ(s.Ent(admin).Origin(), (sim::Vec3{-400, -400, 37})) << "on the spot's spawn position";
       EXPECT_EQ(got.chat, std::vector<std::string>{"info_player_start #0 of 2 at -400, -400, 36\n"});
+      EXPECT_TRUE(got.cues.empty());
+      break;
+    case Act::Repair:
+      // The bundled map's spawn points are sound: nothing moves, nothing sounds.
+      EXPECT_EQ(got.chat, (std::vector<std::string>{"Every info_player_start spawn point is sound.\n",
+                                                    "Every info_player_deathmatch spawn point is sound.\n",
+                                                    "Every info_vip_start spawn point is sound.\n"}));
       EXPECT_TRUE(got.cues.empty());
       break;
     case Act::Reload:
@@ -255,7 +263,8 @@ const Transition kTransitions[] = {
 
   {menu::kMoreState, {"slot1"}, Act::Select, 0, menu::kConfirmMoveState},
   {menu::kMoreState, {"menuselect", "2"}, Act::Visit, 0, menu::kMoreState},
-  {menu::kMoreState, {"slot3"}, Act::None, 0, menu::kMainState},
+  {menu::kMoreState, {"slot3"}, Act::Repair, 0, menu::kMainState},
+  {menu::kMoreState, {"slot4"}, Act::None, 0, menu::kMainState},
   {menu::kMoreState, {"slot5"}, Act::None, 0, menu::kMainState},
   {menu::kMoreState, {"slot10"}, Act::None, 0, menu::kMainState},
 

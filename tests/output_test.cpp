@@ -1,4 +1,6 @@
 // What reaches the administrator's client, field by field.
+#include <algorithm>
+
 #include "tests/support/bsp_fixture.h"
 #include "tests/support/harness.h"
 
@@ -138,29 +140,62 @@ TEST(Output, OverlayBannerAndZoneBoxes) {
   for (size_t i = 0; i < 16; i++) EXPECT_EQ(h.Int(i), hudValues[i]) << "field " << i;
   EXPECT_EQ(h.Str(16), harness::kBanner);
 
-  // Each buy zone of the bundled map costs the client some 2600 of its 4096
-  // particles: one fits an overlay, the first of the two, as far as the other.
+  // The bundled map's two buy zones, twelve beams each along their edges,
+  // drawn with the laser sprite the game loaded, living one overlay.
   std::vector<int> zones = s.FindByClass("func_buyzone");
   ASSERT_EQ(zones.size(), 2u);
+  std::vector<std::string> models = s.Precached(sim::PrecacheKind::Model);
+  const int laser = (int)(std::find(models.begin(), models.end(), "sprites/laserbeam.spr") - models.begin()) + 1;
+  ASSERT_LE(laser, (int)models.size());
+  std::vector<sim::NetMessage> beams = s.Messages().TempEntities(0, session.admin);
+  ASSERT_EQ(beams.size(), 24u);
+  for (size_t k = 0; k < beams.size(); k++) {
+    const sim::NetMessage& b = beams[k];
+    EXPECT_EQ(b.dest, 8);
+    const std::vector<FieldKind> beamKinds = {FieldKind::Byte,  FieldKind::Coord, FieldKind::Coord, FieldKind::Coord,
+                                              FieldKind::Coord, FieldKind::Coord, FieldKind::Coord, FieldKind::Short,
+                                              FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,
+                                              FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,  FieldKind::Byte,
+                                              FieldKind::Byte,  FieldKind::Byte};
+    EXPECT_EQ(b.Kinds(), beamKinds);
+    sim::BeamPoints beam;
+    ASSERT_TRUE(sim::DecodeBeamPoints(b, &beam));
+    EXPECT_EQ(beam.model, laser);
+    EXPECT_FLOAT_EQ(beam.life, 1.0f);
+    EXPECT_EQ(beam.color[0], 0);
+    EXPECT_EQ(beam.color[1], 255);
+    EXPECT_EQ(beam.color[2], 0);
+    EXPECT_EQ(beam.brightness, 255);
+    // Along one axis of one of the zones' boxes, from corner to corner.
+    bool onAZone = false;
+    for (int z : zones) {
+      sim::Entity zone = s.Ent(z);
+      int along = 0, corners = 0;
+      for (int axis = 0; axis < 3; axis++) {
+        along += beam.start[axis] != beam.end[axis];
+        for (float at : {beam.start[axis], beam.end[axis]})
+          corners += at == zone.AbsMin()[axis] || at == zone.AbsMax()[axis];
+      }
+      onAZone = onAZone || (along == 1 && corners == 6);
+    }
+    EXPECT_TRUE(onAZone) << "beam " << k;
+  }
+
+  // A box the client draws with particles: the selection's, white.
+  s.SetView(session.admin, {-390, -390, 36}, {0, 0, 0});
+  s.ClientCommand(session.admin, {"slot4"});
+  s.RunFrame(1.5f);
   std::vector<sim::NetMessage> boxes = s.Messages().TempEntities(31, session.admin);
   ASSERT_EQ(boxes.size(), 1u);
-  for (size_t k = 0; k < boxes.size(); k++) {
-    const sim::NetMessage& b = boxes[k];
-    EXPECT_EQ(b.dest, 8);
-    EXPECT_EQ(b.Count(), 11u);
-    EXPECT_EQ(b.Int(0), 31);
-    sim::Entity zone = s.Ent(zones[k]);
-    for (int axis = 0; axis < 3; axis++) {
-      EXPECT_EQ(b.Kind(1 + axis), FieldKind::Coord);
-      EXPECT_FLOAT_EQ(b.Float(1 + axis), zone.AbsMin()[axis]);
-      EXPECT_FLOAT_EQ(b.Float(4 + axis), zone.AbsMax()[axis]);
-    }
-    EXPECT_EQ(b.Kind(7), FieldKind::Short);
-    EXPECT_EQ(b.Int(7), 50);
-    EXPECT_EQ(b.Int(8), 0);
-    EXPECT_EQ(b.Int(9), 255);
-    EXPECT_EQ(b.Int(10), 0);
-  }
+  const sim::NetMessage& b = boxes[0];
+  EXPECT_EQ(b.dest, 8);
+  EXPECT_EQ(b.Count(), 11u);
+  for (int axis = 0; axis < 3; axis++) EXPECT_EQ(b.Kind(1 + axis), FieldKind::Coord);
+  EXPECT_EQ(b.Kind(7), FieldKind::Short);
+  EXPECT_EQ(b.Int(7), 10);
+  EXPECT_EQ(b.Int(8), 255);
+  EXPECT_EQ(b.Int(9), 255);
+  EXPECT_EQ(b.Int(10), 255);
 }
 
 }  // namespace
@@ -239,7 +274,7 @@ TEST(Output, LongChatLineIsCutBetweenCharactersAndKeepsItsLineBreak) {
   s->SetLoaderBytes("maps/" + name + ".bsp", sim::Bytes{'B', 'S', 'P'});
   s->LoadMap(name);
   sim::ConnectResult admin = s->Connect("host", "loopback");
-  s->RunFrame(0.1f);
+  s->RunFrame(2.0f);
   std::vector<std::string> chat = harness::ChatLines(*s, admin.index);
   ASSERT_EQ(chat.size(), 1u);
   const std::string full = "This map cannot be saved: map file \"maps/" + name +

@@ -23,13 +23,13 @@ TEST(Placement, SpawnPointAboveTheAdministratorFacingTheirWay) {
   std::vector<int> added = editing::NewOfClass(s, "info_player_deathmatch", before);
   ASSERT_EQ(added.size(), 1u);
   sim::Entity e = s.Ent(added[0]);
-  EXPECT_EQ(e.Origin(), (sim::Vec3{100.6f, -20.2f, 41.0f}));
+  EXPECT_EQ(e.Origin(), (sim::Vec3{101.0f, -20.0f, 41.0f})) << "where its block says it is";
   EXPECT_EQ(e.Angles(), (sim::Vec3{0.0f, 190.6f, 0.0f})) << "the yaw only: players start level";
   EXPECT_EQ(e.Model(), "models/player/terror/terror.mdl");
   EXPECT_EQ(e.Rendermode(), hlabi::kRenderTransAlpha);
   EXPECT_FLOAT_EQ(e.Renderamt(), 150.0f);
   EXPECT_EQ(heard.Chat(),
-            (std::vector<std::string>{"Spawn point created at 100.6, -20.2, 41.0 (info_player_deathmatch)...\n"}));
+            (std::vector<std::string>{"Spawn point created at 101.0, -20.0, 41.0 (info_player_deathmatch)...\n"}));
   EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
   EXPECT_EQ(editing::NextMenu(s, admin), harness::kMainMenu);
   EXPECT_EQ(editing::EntityText(s, admin),
@@ -123,7 +123,7 @@ TEST(Placement, ItemNeedsUpwardGroundUnderTheSightLine) {
     std::vector<int> added = editing::NewOfClass(s, "armoury_entity", before);
     if (c.placed) {
       ASSERT_EQ(added.size(), 1u);
-      EXPECT_EQ(s.Ent(added[0]).Origin(), hit) << "exactly where the sight line meets the surface";
+      EXPECT_EQ(s.Ent(added[0]).Origin(), harness::Rounded(hit)) << "where the sight line meets the surface, as its block holds it";
       EXPECT_EQ(s.Ent(added[0]).Angles(), (sim::Vec3{0, 90, 0})) << "lying level, whatever the pitch";
       EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
     } else {
@@ -159,7 +159,7 @@ TEST(Placement, ItemThroughTheMapGeometry) {
   ASSERT_EQ(added.size(), 1u);
   ASSERT_EQ(s.Traces().size(), 1u);
   EXPECT_FALSE(s.Traces()[0].scripted);
-  EXPECT_EQ(s.Ent(added[0]).Origin(), s.Traces()[0].endPos);
+  EXPECT_EQ(s.Ent(added[0]).Origin(), harness::Rounded(s.Traces()[0].endPos));
   EXPECT_GT(s.Traces()[0].planeNormal[2], 0.5f);
 
   s.SetView(session.admin, {0, 0, 36}, {-89, 0, 0});   // the ceiling
@@ -214,7 +214,7 @@ TEST(Placement, ItemKeysGoToTheGameAndIntoTheBlock) {
     EXPECT_EQ(e.Classname(), "armoury_entity");
     EXPECT_EQ(e.Model(), c.model) << "the game's own spawn gave it its world model; no spawn point visual";
     EXPECT_EQ(e.Rendermode(), hlabi::kRenderNormal);
-    EXPECT_EQ(heard.Chat(), (std::vector<std::string>{c.name + " created at 12.4, -7.6, 0.0 (armoury_entity)...\n"}));
+    EXPECT_EQ(heard.Chat(), (std::vector<std::string>{c.name + " created at 12.0, -8.0, 0.0 (armoury_entity)...\n"}));
     EXPECT_EQ(heard.Cues(), (std::vector<std::string>{harness::kPlacedCue}));
     EXPECT_EQ(editing::EntityText(s, session.admin),
               editing::BoxText() + "{\n\"origin\" \"12 -8 0\"\n\"angles\" \"0 90 0\"\n\"count\" \"" + c.count +

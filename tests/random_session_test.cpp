@@ -611,13 +611,6 @@ class Session {
     for (int e : named) classBefore_[e] = s().Ent(e).Classname();
   }
 
-  // A spawn point the placement did not make may be one the game points
-  // at: it is taken out of the game's searches, not freed.
-  bool TakenOutOfPlay(int e, const std::string& cls) {
-    sim::Entity ent = s().Ent(e);
-    return ent.Classname() != cls && !IsRemovableClass(ent.Classname()) && (ent.Effects() & hlabi::EF_NODRAW);
-  }
-
   void CheckRemoval() {
     std::vector<std::string> chat = harness::ChatLines(s(), admin());
     std::vector<int> named = selection_;
@@ -628,15 +621,11 @@ class Session {
     std::string cls;
     for (size_t k = 0; k < named.size(); k++) {
       int e = named[k];
-      bool killed = (s().Ent(e).Flags() & hlabi::FL_KILLME) != 0, out = TakenOutOfPlay(e, namedClasses[k]);
-      if (!killed && !out) continue;
+      // Every removal goes through the engine's free, spawn points of the map too.
+      if ((s().Ent(e).Flags() & hlabi::FL_KILLME) == 0) continue;
       ASSERT_EQ(removed, -1) << where_ << ": one removal took two entities";
       removed = e;
       cls = namedClasses[k];
-      bool placed = OwnBlock(e) && OwnBlock(e)->placed;
-      bool spawnPoint = cls != kArmoury;
-      ASSERT_EQ(out, spawnPoint && !placed) << where_ << ": entity " << e << " (" << cls << ") "
-                                            << (out ? "only taken out of play" : "freed");
     }
     for (int e : Live()) {
       if (std::find(named.begin(), named.end(), e) != named.end()) continue;
@@ -686,7 +675,13 @@ class Session {
     sim::Entity ent = s().Ent(e);
     Vec3 a = s().Ent(admin()).Origin(), o = ent.Origin(), g = ent.Angles();
     ASSERT_EQ(ent.Classname(), kSpawnClasses[type - 1]) << where_;
-    ASSERT_EQ(o, (Vec3{a[0], a[1], a[2] + 5.0f})) << where_ << ": a spawn point not 5 units above the administrator";
+    // Where its block says: the whole-numbered point nearest 5 units above
+    // the administrator, or a whole neighbour of it when that one is stuck.
+    for (int k = 0; k < 3; k++) {
+      float exact = k == 2 ? a[2] + 5.0f : a[k];
+      ASSERT_TRUE(o[k] == std::nearbyint(o[k]) && std::fabs(o[k] - exact) < 1.0f)
+          << where_ << ": a spawn point not at a whole point 5 units above the administrator";
+    }
     ASSERT_EQ(g, (Vec3{0.0f, s().Ent(admin()).Angles()[1], 0.0f})) << where_ << ": not level, facing the administrator's way";
     if (chat == std::vector<std::string>{"Error creating spawn point: Too much entity data in map !\n"}) {
       ExpectChat(chat, {harness::kErrorCue});
@@ -719,7 +714,7 @@ class Session {
     sim::Entity ent = s().Ent(e);
     Vec3 o = ent.Origin(), g = ent.Angles();
     ASSERT_EQ(ent.Classname(), kArmoury) << where_;
-    ASSERT_EQ(o, traces.back().endPos) << where_ << ": an item not where the sight line meets the floor";
+    ASSERT_EQ(o, harness::Rounded(traces.back().endPos)) << where_ << ": an item not where the sight line meets the floor";
     if (chat == std::vector<std::string>{"Error creating entity: Too much entity data in map !\n"}) {
       ExpectChat(chat, {harness::kErrorCue});
       return;

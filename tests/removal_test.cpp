@@ -247,7 +247,7 @@ TEST(Removal, APlacedItemOnAMapItemTakesItsOwnBlock) {
 // is never freed. It leaves the game's searches (another class, no model,
 // not drawn) and its block is cut; the map's end takes it. A placed one,
 // which the game never used, is freed.
-TEST(Removal, AMapSpawnPointLeavesTheGamesSearchesAndIsNotFreed) {
+TEST(Removal, AMapSpawnPointIsFreedThroughTheEngine) {
   const std::string text = editing::BoxWorldspawn() + PointEntity("info_player_start", "-400 -400 36") +
                            PointEntity("info_player_start", "-100 -400 36");
   harness::Session session = editing::Start(text);
@@ -258,32 +258,46 @@ TEST(Removal, AMapSpawnPointLeavesTheGamesSearchesAndIsNotFreed) {
   Listener heard(s, admin);
   editing::RemoveNearest(s, admin);
   EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed info_player_start at -400.0, -400.0, 36.0...\n"}));
+  EXPECT_NE(s.Ent(spot).Flags() & hlabi::FL_KILLME, 0);
   s.RunFrame(0.1f);
-  sim::Entity e = s.Ent(spot);
-  EXPECT_FALSE(e.Free());
-  EXPECT_EQ(e.Flags() & hlabi::FL_KILLME, 0);
-  EXPECT_NE(e.Classname(), "info_player_start");
-  EXPECT_NE(e.Effects() & hlabi::EF_NODRAW, 0);
-  EXPECT_EQ(e.Get<int32_t>(hlabi::entvars::modelindex), 0);
-  EXPECT_EQ(e.Origin(), (sim::Vec3{-400, -400, 36})) << "not moved to 0 0 0, where the game might still spawn";
+  EXPECT_TRUE(s.Ent(spot).Free());
   EXPECT_EQ(s.FindByClass("info_player_start").size(), 1u);
   EXPECT_EQ(editing::EntityText(s, admin), editing::BoxWorldspawn() + PointEntity("info_player_start", "-100 -400 36"));
-  Listener again(s, admin);
   editing::SelectNearest(s, admin);
   EXPECT_EQ(editing::NextMenu(s, admin), editing::ConfirmRemoveMenu("info_player_start", {-100, -400, 36}))
       << "it is no candidate for a removal any more";
   Press(s, admin, {2});
-
-  // A placed one goes for good.
-  s.SetView(admin, {200, 200, 36}, {0, 0, 0});
-  editing::AddSpawnPoint(s, admin, 1);
-  const int placed = s.FindByClass("info_player_start").back();
-  editing::RemoveNearest(s, admin);
-  s.RunFrame(0.1f);
-  EXPECT_TRUE(s.Ent(placed).Free());
 }
 
-// Placement writes whole numbers; the entity keeps its fractions.
+// The engine spawns no entity marked "not in deathmatch" on a multiplayer
+// server, nor one whose spawn refused it: their blocks belong to no entity,
+// and a removal cuts the block of the entity it removes. In a single-player
+// game the same block spawns and is the first point's.
+TEST(Removal, BlocksTheEngineLeftOutBelongToNoEntity) {
+  const std::string leftOut = editing::Block({{"origin", "-400 -400 36"}, {"spawnflags", "2048"},
+                                              {"classname", "info_player_start"}});
+  const std::string refused = editing::Block({{"origin", "0 0 0"}, {"classname", "info_null"}});
+  const std::string spot = PointEntity("info_player_start", "-100 -400 36");
+  const std::string last = PointEntity("info_player_start", "300 -400 36");
+  const std::string text = editing::BoxWorldspawn() + leftOut + spot + refused + last;
+  for (int maxClients : {32, 1}) {
+    SCOPED_TRACE(maxClients == 1 ? "single player" : "multiplayer");
+    sim::ServerOptions options;
+    options.maxClients = maxClients;
+    harness::Session session = editing::Start(text, {{"spawnpoint_checks", "0"}}, options);
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    ASSERT_EQ(s.FindByClass("info_player_start").size(), maxClients == 1 ? 3u : 2u);
+    s.SetView(admin, {-110, -400, 36}, {0, 0, 0});
+    editing::RemoveNearest(s, admin);
+    s.SetView(admin, {310, -400, 36}, {0, 0, 0});
+    editing::RemoveNearest(s, admin);
+    EXPECT_EQ(editing::EntityText(s, admin), editing::BoxWorldspawn() + leftOut + refused)
+        << "the removed points' own blocks are cut";
+  }
+}
+
+// Placement puts an entity where its whole-numbered block says.
 TEST(Removal, PlacedEntitiesAreFoundAgain) {
   harness::Session session = editing::Start();
   sim::Server& s = session.s();
@@ -297,8 +311,8 @@ TEST(Removal, PlacedEntitiesAreFoundAgain) {
   editing::RemoveNearest(s, admin);
   s.SetView(admin, {-120.5f, 340.49f, 600.5f}, {0, 0, 0});
   editing::RemoveNearest(s, admin);
-  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed info_player_start at 100.6, -20.2, 505.4...\n",
-                                                    "Removed armoury_entity at -120.5, 340.5, 600.5...\n"}));
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Removed info_player_start at 101.0, -20.0, 505.0...\n",
+                                                    "Removed armoury_entity at -120.0, 340.0, 600.0...\n"}));
   EXPECT_EQ(editing::EntityText(s, admin), editing::BoxText());
 }
 

@@ -203,11 +203,12 @@ TEST_P(Scenario, WholeSession) {
   ASSERT_TRUE(stand.found) << "no spawn point of " << file << " stands in open space over a floor";
   s.SetView(admin, stand.origin, {0, 0, 0});
   const std::vector<menu::Box> zones = menu::ZoneBoxes(s, admin);
-  Received first = ed.Frame(0.25f);
+  Received first = ed.Overlay(0.25f);
   EXPECT_EQ(first.menus, std::vector<std::string>{menu::kMain});
-  EXPECT_EQ(first.boxes, zones);
+  EXPECT_EQ(first.zones, zones);
+  EXPECT_TRUE(first.boxes.empty());
   EXPECT_EQ(first.hud, std::vector<std::string>{harness::kBanner});
-  EXPECT_EQ(first.order, "m" + std::string(zones.size(), 'b') + "h");
+  EXPECT_EQ(first.order.rfind(zones.empty() ? "mh" : "mz", 0), 0u) << "the menu, then the zones: " << first.order;
   ExpectMainMenuNext(ed);
 
   std::vector<Pairs> added;
@@ -278,7 +279,7 @@ TEST_P(Scenario, WholeSession) {
     ASSERT_EQ(made.size(), 1u);
     sim::Entity e = s.Ent(made[0]);
     EXPECT_EQ(e.Classname(), "armoury_entity");
-    EXPECT_EQ(e.Origin(), t.endPos) << "exactly where the sight line meets the floor";
+    EXPECT_EQ(e.Origin(), harness::Rounded(t.endPos)) << "where the sight line meets the floor, as its block holds it";
     EXPECT_EQ(e.Angles(), (sim::Vec3{0, angles[1], 0})) << "lying level, facing the administrator's way";
     EXPECT_EQ(s.Game().KeyValue(made[0], "count"), kItems[type].count);
     EXPECT_EQ(s.Game().KeyValue(made[0], "item"), kItems[type].item);
@@ -307,16 +308,10 @@ TEST_P(Scenario, WholeSession) {
   const int target = EntityAt(s, stand.classname, stand.origin);
   ASSERT_GE(target, 0);
   const std::string confirm = menu::ConfirmRemove(stand.classname, menu::Whole(stand.origin));
-  const std::vector<menu::Box> withSelection = [&] {
-    // The white box goes out whatever it costs the client; the zones share the rest.
-    const menu::Box white = menu::SelectionBox(s.Ent(target));
-    std::vector<menu::Box> b = menu::ZoneBoxes(s, admin, menu::DefaultZoneTypes(), menu::Particles(white));
-    b.push_back(white);
-    return b;
-  }();
+  const std::vector<menu::Box> withSelection = {menu::SelectionBox(s.Ent(target))};
   EXPECT_EQ(PressForMenu(ed, "slot4"), std::vector<std::string>{confirm});
   {
-    Received overlay = ed.Frame(1.0f);
+    Received overlay = ed.Overlay(1.0f);
     EXPECT_TRUE(overlay.menus.empty());
     EXPECT_EQ(overlay.boxes, withSelection);
     EXPECT_EQ(overlay.hud, std::vector<std::string>{harness::kBanner});
@@ -326,7 +321,7 @@ TEST_P(Scenario, WholeSession) {
     Command cancel = ed.Send({"slot2"});
     EXPECT_TRUE(cancel.got.Nothing());
     ExpectMainMenuNext(ed);
-    Received overlay = ed.Frame(1.0f);
+    Received overlay = ed.Overlay(1.0f);
     EXPECT_EQ(overlay.boxes, withSelection) << "a cancel keeps the selection";
     EXPECT_EQ(ed.Frame().menus, std::vector<std::string>{menu::kMain});
   }
@@ -337,13 +332,13 @@ TEST_P(Scenario, WholeSession) {
                                                          menu::Tenths(stand.origin) + "...\n"});
     EXPECT_EQ(removal.got.cues, std::vector<std::string>{harness::kRemovedCue});
     ExpectMainMenuNext(ed);
-    // The game keeps pointers to the spawn points it used: the map's own is
-    // not freed but leaves the game's searches until the map ends.
-    EXPECT_FALSE(s.Ent(target).Free());
-    EXPECT_LT(EntityAt(s, stand.classname, stand.origin), 0) << "no longer a spawn point of its class";
-    EXPECT_NE(s.Ent(target).Effects() & hlabi::EF_NODRAW, 0) << "not drawn";
-    Received overlay = ed.Frame(1.0f);
-    EXPECT_EQ(overlay.boxes, zones) << "no selection any more";
+    // It leaves the game through the engine's free, as the game's own
+    // removals do: the game takes it out of its class table then.
+    EXPECT_TRUE(s.Ent(target).Free() || (s.Ent(target).Flags() & hlabi::FL_KILLME));
+    Received overlay = ed.Overlay(1.0f);
+    EXPECT_TRUE(s.Ent(target).Free());
+    EXPECT_TRUE(overlay.boxes.empty()) << "no selection any more";
+    EXPECT_EQ(overlay.zones, zones);
     ed.Frame();
   }
 
@@ -400,9 +395,9 @@ TEST_P(Scenario, WholeSession) {
     EXPECT_EQ(s.FindByClass(cls).size(), CountClass(originalBlocks, cls)) << cls;
   EXPECT_GE(EntityAt(s, stand.classname, stand.origin), 0) << "the removed spawn point is back";
   {
-    Received restarted = ed.Frame(0.25f);
+    Received restarted = ed.Overlay(0.25f);
     EXPECT_EQ(restarted.menus, std::vector<std::string>{menu::kMain});
-    EXPECT_EQ(restarted.boxes, menu::ZoneBoxes(s, admin));
+    EXPECT_EQ(restarted.zones, menu::ZoneBoxes(s, admin));
     EXPECT_EQ(restarted.hud, std::vector<std::string>{harness::kBanner});
     ed.Frame();
   }
@@ -411,7 +406,7 @@ TEST_P(Scenario, WholeSession) {
   // The saved file loads back with exactly the edits.
   s.LoadMap(kSaveName);
   {
-    Received loaded = ed.Frame(0.25f);
+    Received loaded = ed.Overlay(0.25f);
     EXPECT_EQ(loaded.menus, std::vector<std::string>{menu::kMain});
     EXPECT_EQ(loaded.hud, std::vector<std::string>{harness::kBanner});
     ed.Frame();

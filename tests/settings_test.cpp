@@ -32,13 +32,18 @@ std::string ShownTypeMenu(sim::Server& s, int admin, int mainKey) {
 using Colour = std::array<int, 3>;
 
 // The colours of the zone boxes of the next overlay, in drawing order.
+// Zones are outlined with twelve beams each: one colour for every twelve.
 std::vector<Colour> NextZoneColours(sim::Server& s, int admin) {
-  size_t before = s.Messages().TempEntities(hlabi::TE_BOX, admin).size();
+  size_t before = s.Messages().TempEntities(sim::kTeBeamPoints, admin).size();
   s.RunFrame(1.5f);
-  std::vector<sim::NetMessage> boxes = s.Messages().TempEntities(hlabi::TE_BOX, admin);
+  // An overlay's messages are spread over a few frames.
+  for (int i = 0; i < 4; i++) s.RunFrame(0.01f);
+  std::vector<sim::NetMessage> beams = s.Messages().TempEntities(sim::kTeBeamPoints, admin);
   std::vector<Colour> colours;
-  for (size_t i = before; i < boxes.size(); i++)
-    if (boxes[i].Int(7) == 50) colours.push_back({boxes[i].Int(8), boxes[i].Int(9), boxes[i].Int(10)});
+  for (size_t i = before; i + 11 < beams.size(); i += 12) {
+    sim::BeamPoints beam;
+    if (sim::DecodeBeamPoints(beams[i], &beam)) colours.push_back({beam.color[0], beam.color[1], beam.color[2]});
+  }
   return colours;
 }
 
@@ -174,23 +179,23 @@ TEST(Settings, ItemRowGrammar) {
 struct ZoneRowCase {
   const char* what;
   std::string value;
-  std::vector<Colour> boxes;   // the box map's nearer buy zone: both do not fit one overlay
+  std::vector<Colour> boxes;   // the box map's two buy zones
 };
 
 TEST(Settings, ZoneRowGrammar) {
   const ZoneRowCase cases[] = {
-    {"digits then a letter, and no digits", "func_buyzone;255x;abc;7", {{255, 0, 7}}},
-    {"a missing blue keeps its value", "func_buyzone;10;20", {{10, 20, 3}}},
-    {"blanks and signs before the digits", "func_buyzone; 12;+13;\t14", {{12, 13, 14}}},
-    {"separators before, between and after", ";;func_buyzone;;40;;50;;60;;", {{40, 50, 60}}},
-    {"an empty value keeps the row", "", {{1, 2, 3}}},
+    {"digits then a letter, and no digits", "func_buyzone;255x;abc;7", {{255, 0, 7}, {255, 0, 7}}},
+    {"a missing blue keeps its value", "func_buyzone;10;20", {{10, 20, 3}, {10, 20, 3}}},
+    {"blanks and signs before the digits", "func_buyzone; 12;+13;\t14", {{12, 13, 14}, {12, 13, 14}}},
+    {"separators before, between and after", ";;func_buyzone;;40;;50;;60;;", {{40, 50, 60}, {40, 50, 60}}},
+    {"an empty value keeps the row", "", {{1, 2, 3}, {1, 2, 3}}},
     {"another class outlines other entities", "func_nothing;9;9;9", {}},
   };
   for (const ZoneRowCase& c : cases) {
     SCOPED_TRACE(c.what);
     harness::Session session = editing::Start("", {{"specialzone_type_1", "func_buyzone;1;2;3"}});
     sim::Server& s = session.s();
-    ASSERT_EQ(NextZoneColours(s, session.admin), (std::vector<Colour>{{1, 2, 3}}));
+    ASSERT_EQ(NextZoneColours(s, session.admin), (std::vector<Colour>{{1, 2, 3}, {1, 2, 3}}));
     RestartWith(s, "specialzone_type_1", c.value);
     EXPECT_EQ(NextZoneColours(s, session.admin), c.boxes);
   }

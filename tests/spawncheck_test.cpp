@@ -71,6 +71,35 @@ TEST(SpawnCheck, APlacedSpawnPointThatCannotServeIsSaidSo) {
   }
 }
 
+// Where the engine stops a player against the +x wall (16 units and a
+// fraction from it), the nearest whole number would touch the wall and be
+// stuck: the spawn point takes the whole number on the wall's other side,
+// and what is saved is what was checked. The same for a move there.
+TEST(SpawnCheck, TheSpotSavedIsTheSpotChecked) {
+  const sim::Vec3 againstTheWall = {495.96875f, 0.0f, 31.0f};
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "moved there" : "placed there");
+    harness::Session session = editing::Start(SoundMap());
+    sim::Server& s = session.s();
+    const int admin = session.admin;
+    if (move) {
+      s.SetView(admin, {200, 0, 31}, {0, 0, 0});
+      editing::AddSpawnPoint(s, admin, 1);
+    }
+    s.SetView(admin, againstTheWall, {0, 0, 0});
+    Listener heard(s, admin);
+    if (move)
+      Press(s, admin, {9, 1, 1});
+    else
+      editing::AddSpawnPoint(s, admin, 1);
+    std::vector<int> cts = s.FindByClass("info_player_start");
+    ASSERT_EQ(cts.size(), 2u);
+    EXPECT_EQ(s.Ent(cts.back()).Origin(), (sim::Vec3{495, 0, 36}));
+    ASSERT_EQ(heard.Chat().size(), 1u) << "no spawn check line: " << heard.Chat().back();
+    EXPECT_NE(editing::EntityText(s, admin).find("\"origin\" \"495 0 36\""), std::string::npos);
+  }
+}
+
 TEST(SpawnCheck, ATooCloseLineNamesTheNearestOfSeveral) {
   const std::string text = editing::BoxWorldspawn() + PointEntity("info_player_start", "-400 -400 36") +
                            PointEntity("info_player_start", "-340 -400 36") + PointEntity("info_player_start", "-380 -400 36");
@@ -104,6 +133,12 @@ TEST(SpawnCheck, TheListingGivesEachTeamsFiguresWhenAnythingIsWrong) {
     {"a team whose spots cannot all be used at once",
      PointEntity(ct, "-400 -400 36") + PointEntity(ct, "-360 -400 36") + PointEntity(ct, "-200 -400 36") + fineT,
      {figures("CT", ct, 3, 2, 0), figures("T", t, 1, 1, 0), vipNone}},
+    {"a row of five, 60 apart: from the second spot only the second and the fourth serve",
+     PointEntity(ct, "-480 -400 36") + PointEntity(ct, "-420 -400 36") + PointEntity(ct, "-360 -400 36") +
+         PointEntity(ct, "-300 -400 36") + PointEntity(ct, "-240 -400 36") + fineT,
+     {figures("CT", ct, 5, 2, 0), figures("T", t, 1, 1, 0), vipNone}},
+    {"a stuck spot takes a player but serves none", PointEntity(ct, "-400 -400 36") + PointEntity(ct, "520 0 36") + fineT,
+     {figures("CT", ct, 2, 1, 1), figures("T", t, 1, 1, 0), vipNone}},
     {"spots of the two teams within reach: with the other team spawned, neither is free",
      PointEntity(ct, "-400 -400 36") + PointEntity(t, "-360 -400 36"),
      {figures("CT", ct, 1, 0, 0), figures("T", t, 1, 0, 0), vipNone}},
@@ -129,8 +164,9 @@ TEST(SpawnCheck, TheListingGivesEachTeamsFiguresWhenAnythingIsWrong) {
   }
 }
 
-// The game counts a team's spawn points when the map starts: what was
-// placed or removed since serves only once the saved map is loaded.
+// The game counts a team's spawn points in its own table at every round
+// start: what was placed since serves only once the saved map is loaded,
+// a removed one of the map from the next round on.
 TEST(SpawnCheck, TheTeamLineSaysWhatTheSavedMapWillTake) {
   const std::string ct = "info_player_start";
   const std::string text = editing::BoxWorldspawn() + PointEntity(ct, "-400 -400 36") + PointEntity(ct, "400 -400 36") +
@@ -148,7 +184,7 @@ TEST(SpawnCheck, TheTeamLineSaysWhatTheSavedMapWillTake) {
   Press(s, admin, {2});
   std::vector<std::string> chat = heard.Chat();
   ASSERT_GE(chat.size(), 6u);
-  EXPECT_EQ(chat[5], "Spawn check: CT (info_player_start) takes 2 players now, 4 once the saved map is loaded, "
+  EXPECT_EQ(chat[5], "Spawn check: CT (info_player_start) takes 1 players now, 4 once the saved map is loaded, "
                      "2 can spawn at one round start, 0 stuck\n");
   EXPECT_EQ(chat[6], "Spawn check: T (info_player_deathmatch) takes 1 players, 1 can spawn at one round start, 0 stuck\n")
       << "a team the edits left alone says one figure";
@@ -174,9 +210,10 @@ TEST(SpawnCheck, TheOverlayOutlinesStuckAndCrowdedSpawnPoints) {
       EXPECT_TRUE(marks.empty());
       continue;
     }
-    // The standing player's box at each spot's spawn position (origin + 1).
+    // The standing player's box at each spot's spawn position (origin + 1),
+    // the nearest to the administrator first.
     const std::vector<std::pair<sim::Vec3, std::array<int, 3>>> expected = {
-        {{-416, -416, 1}, {255, 255, 0}}, {{-396, -416, 1}, {255, 255, 0}}, {{489, -16, 1}, {255, 0, 255}}};
+        {{-396, -416, 1}, {255, 255, 0}}, {{-416, -416, 1}, {255, 255, 0}}, {{489, -16, 1}, {255, 0, 255}}};
     EXPECT_EQ(marks, expected);
   }
 }

@@ -190,6 +190,91 @@ TEST(Undo, AFillIsOneStep) {
   EXPECT_EQ(next.Chat()[0].rfind("Undone: Spawn point created at ", 0), 0u) << "the change before the fill";
 }
 
+// A fill of both teams names both teams' lines when it is taken back.
+TEST(Undo, AFillOfBothTeamsNamesBoth) {
+  harness::Session session = editing::Start("", {{"spawnpoint_checks", "0"}, {"spawnpoint_fill_count", "4"}});
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  Listener filled(s, admin);
+  Press(s, admin, {7, 3});
+  ASSERT_EQ(filled.Chat().size(), 2u);
+  Listener heard(s, admin);
+  Undo(s, admin);
+  EXPECT_EQ(heard.Chat(), (std::vector<std::string>{"Undone: " + filled.Chat()[0], "Undone: " + filled.Chat()[1]}));
+}
+
+// Whatever the order of placements, removals, fills, moves and undos, and
+// however often an entity is made anew, the game's spawn points and items
+// are exactly the text's blocks after every step. Items fall to the floor in
+// the game: they are compared from above.
+std::string EntityLine(const std::string& cls, const sim::Vec3& o) {
+  char line[160];
+  if (cls == "armoury_entity")
+    snprintf(line, sizeof line, "%s %.0f %.0f", cls.c_str(), o[0], o[1]);
+  else
+    snprintf(line, sizeof line, "%s %.0f %.0f %.0f", cls.c_str(), o[0], o[1], o[2]);
+  return line;
+}
+
+std::vector<std::string> GameEntities(sim::Server& s) {
+  std::vector<std::string> out;
+  for (const char* cls : {"info_player_start", "info_player_deathmatch", "armoury_entity"}) {
+    for (int e : s.FindByClass(cls)) out.push_back(EntityLine(cls, s.Ent(e).Origin()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> TextEntities(const std::string& text) {
+  std::vector<std::string> out;
+  std::vector<bsp::EntityBlock> blocks = bsp::ParseEntities(text);
+  for (size_t i = 1; i < blocks.size(); i++) {
+    std::string cls = blocks[i].Get("classname");
+    if (cls != "info_player_start" && cls != "info_player_deathmatch" && cls != "armoury_entity") continue;
+    bsp::Vec3 o = bsp::ParseVec3(blocks[i].Get("origin"));
+    out.push_back(EntityLine(cls, {o[0], o[1], o[2]}));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Undo, RandomChangesKeepTheGameAndTheTextInStep) {
+  harness::Session session = editing::Start("", {{"spawnpoint_checks", "0"}, {"spawnpoint_fill_count", "3"}});
+  sim::Server& s = session.s();
+  const int admin = session.admin;
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  auto next = [&state](int n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return (int)((state >> 11) % (uint64_t)n);
+  };
+  // Standing anywhere in the box, looking down at its floor.
+  auto standSomewhere = [&]() {
+    sim::Vec3 at = {(float)(next(900) - 450), (float)(next(900) - 450), 36.0f};
+    s.SetView(admin, at, {89.0f, (float)next(360), 0.0f});
+  };
+  const char* const kinds[] = {"place spawn point", "place item", "remove", "move", "fill", "undo"};
+  std::string done;
+  for (int step = 0; step < 600; step++) {
+    int kind = next(10);
+    kind = kind < 2 ? 0 : kind < 3 ? 1 : kind < 5 ? 2 : kind < 6 ? 3 : kind < 7 ? 4 : 5;
+    standSomewhere();
+    switch (kind) {
+      case 0: editing::AddSpawnPoint(s, admin, 1 + next(2)); break;
+      case 1: editing::AddItem(s, admin, 1 + next(4)); break;
+      case 2: editing::RemoveNearest(s, admin); break;
+      case 3: Press(s, admin, {9, 1, 1}); break;
+      case 4: Press(s, admin, {7, 1 + next(3)}); break;
+      default: Undo(s, admin); break;
+    }
+    s.RunFrame(0.1f);
+    done += std::string(kinds[kind]) + "; ";
+    ASSERT_EQ(GameEntities(s), TextEntities(editing::EntityText(s, admin)))
+        << "after step " << step << " (" << kinds[kind] << "), following: " << done.substr(done.size() > 600 ? done.size() - 600 : 0);
+  }
+}
+
 // An item that came back is the game's again: its keys, its model.
 TEST(Undo, AFreedItemIsMadeAgainThroughTheGame) {
   harness::Session session = editing::Start(MiddleText(), kSettings);
@@ -270,6 +355,7 @@ struct MoveCase {
   const char* what;
   std::string block;      // the map's block of the spawn point at 300 300 36
   std::string expected;   // after the move to 100 -200 41, facing 90
+  sim::Vec3 from = {300, 300, 36};   // where the game has it
 };
 
 TEST(Move, OnlyTheOriginAndAnglesValuesChange) {
@@ -283,6 +369,13 @@ TEST(Move, OnlyTheOriginAndAnglesValuesChange) {
      editing::Block({{"origin", "100 -200 41"}, {"angle", "180"}, {"classname", "info_player_start"}, {"angles", "0 90 0"}})},
     {"CR line ends", "{\r\"classname\" \"info_player_start\"\r\"origin\" \"300 300 36\"\r}\r",
      "{\r\"classname\" \"info_player_start\"\r\"origin\" \"100 -200 41\"\r\"angles\" \"0 90 0\"\r}\r"},
+    {"the keys in another case, which the game reads all the same",
+     editing::Block({{"Origin", "300 300 36"}, {"ANGLES", "0 180 0"}, {"classname", "info_player_start"}}),
+     editing::Block({{"Origin", "100 -200 41"}, {"ANGLES", "0 90 0"}, {"classname", "info_player_start"}})},
+    {"no origin: the game has it at 0 0 0, and the move adds one",
+     editing::Block({{"classname", "info_player_start"}}),
+     editing::Block({{"classname", "info_player_start"}, {"origin", "100 -200 41"}, {"angles", "0 90 0"}}),
+     {0, 0, 0}},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,9 +384,12 @@ TEST(Move, OnlyTheOriginAndAnglesValuesChange) {
     harness::Session session = editing::Start(head + c.block + tail, {{"spawnpoint_checks", "0"}});
     sim::Server& s = session.s();
     const int admin = session.admin;
-    s.SetView(admin, {300, 290, 36}, {0, 0, 0});
+    s.SetView(admin, {c.from[0], c.from[1] - 10, 36}, {0, 0, 0});
     Press(s, admin, {9, 1});
-    EXPECT_EQ(editing::NextMenu(s, admin), "Move entity:\n\"info_player_start\" (300, 300, 36)\n\n1 - OK\n2 - Cancel\n");
+    char menu[128];
+    snprintf(menu, sizeof menu, "Move entity:\n\"info_player_start\" (%.0f, %.0f, %.0f)\n\n1 - OK\n2 - Cancel\n",
+             c.from[0], c.from[1], c.from[2]);
+    EXPECT_EQ(editing::NextMenu(s, admin), menu);
     const int spot = s.FindByClass("info_player_start").front();
     s.SetView(admin, {100, -200, 36}, {0, 90, 0});
     Listener heard(s, admin);
@@ -305,7 +401,7 @@ TEST(Move, OnlyTheOriginAndAnglesValuesChange) {
     EXPECT_EQ(s.Ent(spot).Angles(), (sim::Vec3{0, 90, 0}));
     Undo(s, admin);
     EXPECT_EQ(editing::EntityText(s, admin), head + c.block + tail);
-    EXPECT_EQ(s.Ent(spot).Origin(), (sim::Vec3{300, 300, 36}));
+    EXPECT_EQ(s.Ent(spot).Origin(), c.from);
   }
 }
 

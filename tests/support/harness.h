@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,14 @@
 #include "simulator/sim.h"
 
 namespace harness {
+
+// A point as an entity block holds it and the editor puts a placed entity:
+// each coordinate rounded as "%.0f" writes it, never -0.
+inline sim::Vec3 Rounded(const sim::Vec3& v) {
+  sim::Vec3 r;
+  for (int k = 0; k < 3; ++k) r[k] = std::nearbyint(v[k]) == 0.0f ? 0.0f : std::nearbyint(v[k]);
+  return r;
+}
 
 inline std::string BundledMap(const std::string& file) {
   return std::string(TESSARY_BUNDLED_MAPS) + "/" + file;

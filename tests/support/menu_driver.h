@@ -27,7 +27,8 @@ inline const std::string kAddSpawn =
 inline const std::string kAddItem =
     "Add item\n\nItem types:\n1 - AWP\n2 - MP5 Navy\n3 - Flashbang\n4 - HE Grenade\n\n5 - Cancel\n";
 inline const std::string kConfirmReload = "Discard changes and reload map ?\n\n1 - OK\n2 - Cancel\n";
-inline const std::string kMore = "More commands:\n1 - Move nearest entity here\n2 - Go to next spawn point\n\n5 - Back\n";
+inline const std::string kMore =
+    "More commands:\n1 - Move nearest entity here\n2 - Go to next spawn point\n3 - Repair spawn points\n\n5 - Back\n";
 
 inline std::string FillMenu(int count) {
   return "Fill spawn points to " + std::to_string(count) +
@@ -79,15 +80,48 @@ struct Received {
   std::vector<std::string> menus;   // whole menus, their parts joined
   std::vector<std::string> chat;
   std::vector<std::string> cues;    // client commands sent to the administrator
-  std::vector<Box> boxes;
+  std::vector<Box> boxes;           // drawn with particles
+  std::vector<Box> zones;           // boxes drawn as twelve beams, one along each edge
   std::vector<std::string> hud;
   std::vector<std::string> console; // server console lines
-  std::string order;                // one letter per message as sent: m menu (its last part), b box, h HUD, c chat
+  // One letter per message as sent: m menu (its last part), b box, z a zone's
+  // twelfth beam, h HUD, c chat.
+  std::string order;
   size_t toOthers = 0;              // messages to anyone else
 
   bool Nothing() const {
-    return menus.empty() && chat.empty() && cues.empty() && boxes.empty() && hud.empty() && toOthers == 0;
+    return menus.empty() && chat.empty() && cues.empty() && boxes.empty() && zones.empty() && hud.empty() &&
+           toOthers == 0;
   }
+};
+
+// Twelve beams in a row of one colour outline one box: its corners are the
+// least and the greatest of their ends.
+class BeamBoxes {
+ public:
+  // True when the beam completes a box, which goes to `out`.
+  bool Add(const sim::NetMessage& m, std::vector<Box>* out) {
+    sim::BeamPoints beam;
+    if (!sim::DecodeBeamPoints(m, &beam)) return false;
+    if (count_ == 0) {
+      box_ = Box{beam.start, beam.start, static_cast<int>(std::lround(beam.life * 10.0f)), beam.color[0],
+                 beam.color[1], beam.color[2]};
+    }
+    for (const sim::Vec3& p : {beam.start, beam.end}) {
+      for (int k = 0; k < 3; k++) {
+        box_.mins[k] = std::min(box_.mins[k], p[k]);
+        box_.maxs[k] = std::max(box_.maxs[k], p[k]);
+      }
+    }
+    if (++count_ < 12) return false;
+    count_ = 0;
+    out->push_back(box_);
+    return true;
+  }
+
+ private:
+  int count_ = 0;
+  Box box_;
 };
 
 // Collects everything sent since the last mark, without clearing the logs
@@ -133,6 +167,8 @@ class Recorder {
       } else if (m.type == hlabi::SVC_TEMPENTITY && m.Count() == 17 && m.Int(0) == hlabi::TE_TEXTMESSAGE) {
         r.hud.push_back(m.Str(16));
         r.order += 'h';
+      } else if (m.type == hlabi::SVC_TEMPENTITY && m.Count() > 0 && m.Int(0) == sim::kTeBeamPoints) {
+        if (beams_.Add(m, &r.zones)) r.order += 'z';
       } else {
         r.order += '?';
       }
@@ -150,6 +186,7 @@ class Recorder {
   sim::Server& s_;
   int admin_;
   size_t messages_ = 0, commands_ = 0, prints_ = 0;
+  BeamBoxes beams_;
 };
 
 // A command sent by a client and how the host and the game saw it.
@@ -187,10 +224,38 @@ class Editor {
   int admin() const { return session_.admin; }
   Recorder& recorder() { return recorder_; }
 
+  // What the frame sent, after what an earlier Overlay kept for it.
   Received Frame(float dt = kShortFrame) {
     recorder_.Mark();
     s().RunFrame(dt);
-    return recorder_.Take();
+    Received r = recorder_.Take();
+    if (kept_.empty()) return r;
+    Received all = kept_.front();
+    kept_.clear();
+    Append(&all, r);
+    return all;
+  }
+
+  // A frame that draws an overlay, with the outlines of it that go out in
+  // the frames after (an overlay is spread over frames when it does not fit
+  // one): everything else those frames sent is kept for the next Frame.
+  Received Overlay(float dt) {
+    Received r = Frame(dt);
+    for (int i = 0; i < 16; i++) {
+      recorder_.Mark();
+      s().RunFrame(kShortFrame);
+      Received more = recorder_.Take();
+      bool outlines = !more.zones.empty() || !more.boxes.empty();
+      r.zones.insert(r.zones.end(), more.zones.begin(), more.zones.end());
+      r.boxes.insert(r.boxes.end(), more.boxes.begin(), more.boxes.end());
+      more.zones.clear();
+      more.boxes.clear();
+      more.order.erase(std::remove_if(more.order.begin(), more.order.end(), [](char c) { return c == 'z' || c == 'b'; }),
+                       more.order.end());
+      if (kept_.empty()) kept_.push_back(more); else Append(&kept_.front(), more);
+      if (!outlines) break;
+    }
+    return r;
   }
 
   Command Send(const std::vector<std::string>& words) { return SendCommand(s(), recorder_, admin(), words); }
@@ -230,8 +295,21 @@ class Editor {
   }
 
  private:
+  static void Append(Received* to, const Received& from) {
+    to->menus.insert(to->menus.end(), from.menus.begin(), from.menus.end());
+    to->chat.insert(to->chat.end(), from.chat.begin(), from.chat.end());
+    to->cues.insert(to->cues.end(), from.cues.begin(), from.cues.end());
+    to->boxes.insert(to->boxes.end(), from.boxes.begin(), from.boxes.end());
+    to->zones.insert(to->zones.end(), from.zones.begin(), from.zones.end());
+    to->hud.insert(to->hud.end(), from.hud.begin(), from.hud.end());
+    to->console.insert(to->console.end(), from.console.begin(), from.console.end());
+    to->order += from.order;
+    to->toOthers += from.toOthers;
+  }
+
   harness::Session session_;
   Recorder recorder_;
+  std::vector<Received> kept_;   // at most one: what Overlay's extra frames sent
 };
 
 // An editor around a server that the test set up itself.
@@ -280,45 +358,53 @@ inline float Distance2(const sim::Vec3& p, const Box& b) {
   return d2;
 }
 
-// The boxes of one overlay the client can draw: the nearest to `from` first
-// (at one distance the cheaper) within 3000 particles (`spent` gone already
-// on the selection), a box too dear for what is left passed over; in the
-// order they were given.
-inline std::vector<Box> WithinParticles(const std::vector<Box>& boxes, const sim::Vec3& from, int spent = 0) {
+// Nearest to `from` first, at one distance the cheaper, in the order given
+// where both tie.
+inline std::vector<size_t> ByClaim(const std::vector<Box>& boxes, const sim::Vec3& from) {
   std::vector<size_t> order(boxes.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     float da = Distance2(from, boxes[a]), db = Distance2(from, boxes[b]);
     return da != db ? da < db : Particles(boxes[a]) < Particles(boxes[b]);
   });
-  std::vector<bool> drawn(boxes.size(), false);
-  for (size_t i : order) {
+  return order;
+}
+
+// The particle boxes of one overlay the client can draw, in the order they
+// go out: the nearest to `from` first within 3000 particles (`spent` gone
+// already on the selection), a box too dear for what is left passed over.
+inline std::vector<Box> WithinParticles(const std::vector<Box>& boxes, const sim::Vec3& from, int spent = 0) {
+  std::vector<Box> out;
+  for (size_t i : ByClaim(boxes, from)) {
     if (spent + Particles(boxes[i]) > 3000) continue;
     spent += Particles(boxes[i]);
-    drawn[i] = true;
+    out.push_back(boxes[i]);
   }
-  std::vector<Box> out;
-  for (size_t i = 0; i < boxes.size(); i++)
-    if (drawn[i]) out.push_back(boxes[i]);
   return out;
 }
 
-// Every zone entity's box, for each type in order, in the engine's search order.
+// Every zone entity's box, for each type in order, in the engine's search
+// order; each lives one overlay.
 inline std::vector<Box> AllZoneBoxes(sim::Server& s, const std::vector<ZoneType>& types = DefaultZoneTypes()) {
   std::vector<Box> boxes;
   for (const ZoneType& t : types) {
     for (int index : s.FindByClass(t.classname)) {
       sim::Entity e = s.Ent(index);
-      boxes.push_back(Box{e.AbsMin(), e.AbsMax(), 50, t.red, t.green, t.blue});
+      boxes.push_back(Box{e.AbsMin(), e.AbsMax(), 10, t.red, t.green, t.blue});
     }
   }
   return boxes;
 }
 
-// The zone boxes an overlay sends to the administrator.
-inline std::vector<Box> ZoneBoxes(sim::Server& s, int admin, const std::vector<ZoneType>& types = DefaultZoneTypes(),
-                                  int spent = 0) {
-  return WithinParticles(AllZoneBoxes(s, types), s.Ent(admin).Origin(), spent);
+// The zones an overlay outlines with beams, in the order they go out: the
+// nearest first, ten at the most (twelve beams each, within 120).
+inline std::vector<Box> ZoneBoxes(sim::Server& s, int admin, const std::vector<ZoneType>& types = DefaultZoneTypes()) {
+  std::vector<Box> all = AllZoneBoxes(s, types), out;
+  for (size_t i : ByClaim(all, s.Ent(admin).Origin())) {
+    if (out.size() == 10) break;
+    out.push_back(all[i]);
+  }
+  return out;
 }
 
 inline Box SelectionBox(const sim::Entity& e) { return Box{e.AbsMin(), e.AbsMax(), 10, 255, 255, 255}; }
