@@ -104,24 +104,57 @@ int PointContents(const Geometry& g, const Vec3& p);    // Contents of the point
 // hull `hull` from its headnode[hull], the point hull from headnode[0]. start
 // and end are taken relative to the origin; endPos comes back in world
 // coordinates. A model the map lacks reads as solid. Model 0 at 0 0 0 is
-// TraceHull / HullPointContents. The model is not turned by the entity's
-// "angles" (the game's doors clear theirs at spawn): any other turned brush
-// is met as it was built.
+// TraceHull / HullPointContents. The model is met as it was built, unturned.
 TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
                         const Vec3& end);
 int ModelHullPointContents(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& p);
+// The same for a model turned by `angles` (pitch yaw roll, degrees), as the
+// engine clips a SOLID_BSP entity with angles (SV_SingleClipMoveToEntity):
+// the line turned into the model's frame, the plane normal turned back,
+// endPos taken along the line as given. Zero angles: TraceModelHull.
+TraceHit TraceTurnedModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& angles,
+                              const Vec3& start, const Vec3& end);
+// The box the engine makes for an entity that is no brush to it (SV_HullForBox):
+// mins..maxs around origin, grown by the hull's box, never turned.
+TraceHit TraceBoxHull(const Vec3& mins, const Vec3& maxs, int hull, const Vec3& origin, const Vec3& start,
+                      const Vec3& end);
 
-// A brush entity the hulls of players meet: model N ("*N" in its "model" key) placed at origin.
-struct SolidBrush { int model; Vec3 origin; };
+// A brush entity the hulls of players meet: model N ("*N" in its "model"
+// key) placed at origin and turned by angles, as the game's spawn left it;
+// a box one (the game's SOLID_BBOX, func_pushable) is met as its model's
+// bounds around origin, unturned.
+struct SolidBrush {
+  int model;
+  Vec3 origin;
+  Vec3 angles{};
+  bool box = false;
+};
+// One such brush: TraceTurnedModelHull, or TraceBoxHull of its model's bounds.
+TraceHit TraceBrush(const Geometry& g, const SolidBrush& brush, int hull, const Vec3& start, const Vec3& end);
 
 // The world and the given brushes together, as the engine clips a move: the
 // nearest hit wins (smallest fraction, the earlier on a tie, the world
 // first; its endPos and planeNormal), startSolid / allSolid when any of them
-// starts / stays in solid. A brush whose bounds (its model's mins/maxs at its
-// origin, a unit wider as the engine links them) the hull's box along the
-// line cannot touch is not traced.
+// starts / stays in solid. A brush whose linked bounds (its model's
+// mins/maxs at its origin, for a turned one a cube as far out as they
+// reach, a unit wider as the game links them) the hull's box along the line
+// cannot touch is not traced.
 TraceHit TraceHullAmong(const Geometry& g, int hull, const Vec3& start, const Vec3& end, const SolidBrush* brushes,
                         size_t count);
+
+// Brushes with their linked bounds worked out once, for tracing many lines
+// among them: TraceHull gives what TraceHullAmong gives for them.
+class BrushSet {
+ public:
+  BrushSet() = default;
+  BrushSet(const Geometry& g, std::vector<SolidBrush> brushes);
+  const std::vector<SolidBrush>& Brushes() const { return brushes_; }
+  TraceHit TraceHull(const Geometry& g, int hull, const Vec3& start, const Vec3& end) const;
+
+ private:
+  std::vector<SolidBrush> brushes_;
+  std::vector<float> bounds_;   // six a brush: low x y z, high x y z
+};
 
 // Entity text: blocks of "key" "value" pairs in file order (duplicates kept, in order).
 struct EntityBlock {
@@ -159,16 +192,35 @@ Vec3 ParseVec3(std::string_view text);
 // The index N of a "*N" model reference (decimal digits only), or -1.
 int BrushModelIndex(std::string_view model);
 
-// Whether the game makes an entity of this class and spawnflags solid for
-// players: func_wall, func_door, func_breakable unless spawnflags 1,
-// func_rotating unless spawnflags 64, ...; never func_illusionary,
-// func_water, func_ladder, triggers and zones.
-bool SolidForPlayers(std::string_view classname, int spawnflags);
-// An entity's brush from its values (empty when absent): a class solid for
-// players with "model" "*N", 0 < N < modelCount, at "origin" (0 0 0 when
-// absent or not finite). false when the entity is no solid brush.
-bool SolidBrushOf(std::string_view classname, std::string_view spawnflags, std::string_view model,
-                  std::string_view origin, size_t modelCount, SolidBrush* out);
+// Whether the game's spawn makes an entity of this class, spawnflags and
+// "skin" solid for players (SOLID_BSP or SOLID_BBOX), class by class as the
+// game library's spawn functions decide: func_wall, func_door unless
+// spawnflags 8 or a nonzero skin, func_breakable always, func_rotating
+// unless spawnflags 64, ...; never func_illusionary, func_ladder, triggers
+// and zones. Class names are case-sensitive.
+bool SpawnLeavesSolid(std::string_view classname, int spawnflags, int skin);
+
+// The values of an entity block that the game's spawn of a brush entity
+// reads (the first of each key; empty when absent).
+struct BrushKeys {
+  std::string_view classname, spawnflags, model, origin, angles, angle, skin, lip, distance, height, rotation,
+      targetname;
+};
+BrushKeys BrushKeysOf(const EntityBlock& block);          // views into the block
+BrushKeys BrushKeysOf(const std::vector<PairView>& pairs);
+
+// An entity's brush as the game spawns it: a class solid for players with
+// "model" "*N", 0 < N < the map's models, at "origin" (0 0 0 when absent or
+// not finite), then placed and turned as the class's spawn does: a door,
+// func_water or momentary_door with spawnflags 1 (starts open) moved to its
+// open position along the direction of its "angles" / "angle" by its
+// model's size less 2 and less "lip"; a func_door_rotating with spawnflags 1
+// turned by "distance" about its axis (spawnflags 64 z, 128 x, else y; 2
+// the other way); a func_plat lowered by "height" (else its height less 8)
+// unless it has a "targetname"; classes that keep their angles (rotating,
+// pendulum, rotating doors and buttons, tanks, trains, vehicles, ...)
+// turned by them, the others not. false when the entity is no solid brush.
+bool SolidBrushOf(const BrushKeys& keys, const Geometry& g, SolidBrush* out);
 // The solid brush entities of an entity text, block 0 (the world) aside.
 std::vector<SolidBrush> SolidBrushes(const std::vector<EntityBlock>& blocks, const Geometry& g);
 

@@ -9,6 +9,10 @@
 
 namespace bsp {
 
+// The half extents of the box each hull stands for (the engine's
+// player_mins / player_maxs, centred): the clip hulls are grown by it.
+constexpr float kHullHalf[kHullCount][3] = {{0, 0, 0}, {16, 16, 36}, {32, 32, 32}, {16, 16, 18}};
+
 class HullTree {
  public:
   // A hull outside 0..3 reads as the point hull; a model the map lacks reads as solid.

@@ -1,5 +1,7 @@
 // Walks of a model's hull tree (see hull_tree.h): point contents and the
-// recursive line trace, one walk for every hull and every model.
+// recursive line trace, one walk for every hull and every model, and for
+// the box hull the engine makes for a box entity.
+#include "bsptools/angle_vectors.h"
 #include "bsptools/bsp.h"
 #include "bsptools/hull_tree.h"
 
@@ -18,7 +20,8 @@ Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
   return {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
 }
 
-int ContentsBelow(const HullTree& hull, int num, const Vec3& p) {
+template <typename Tree>
+int ContentsBelow(const Tree& hull, int num, const Vec3& p) {
   // A valid path visits each node at most once: a longer one is a loop.
   for (size_t visited = 0; num >= 0; ++visited) {
     const Plane* plane = nullptr;
@@ -29,8 +32,9 @@ int ContentsBelow(const HullTree& hull, int num, const Vec3& p) {
   return hull.Contents(num);
 }
 
+template <typename Tree>
 struct TraceWalk {
-  const HullTree& hull;
+  const Tree& hull;
   // Node and leaf visits left. A tree needs at most 2 per node + 1; a merged
   // clip branch is walked once per way in, which lines on real maps meet a few
   // times at most.
@@ -39,7 +43,8 @@ struct TraceWalk {
 };
 
 // Ends the walk where it got to: the tree loops or is too deep.
-bool Abandon(TraceWalk& w, float p1f, const Vec3& p1) {
+template <typename Tree>
+bool Abandon(TraceWalk<Tree>& w, float p1f, const Vec3& p1) {
   w.hit.fraction = p1f;
   w.hit.endPos = p1;
   return false;
@@ -47,7 +52,8 @@ bool Abandon(TraceWalk& w, float p1f, const Vec3& p1) {
 
 // Classic recursive hull check over the segment p1..p2 (fractions p1f..p2f of
 // the whole line) below node `num`. Returns false once the line has stopped.
-bool Walk(TraceWalk& w, int num, float p1f, float p2f, const Vec3& p1, const Vec3& p2, int depth) {
+template <typename Tree>
+bool Walk(TraceWalk<Tree>& w, int num, float p1f, float p2f, const Vec3& p1, const Vec3& p2, int depth) {
   if (w.budget == 0 || depth > kMaxNodeDepth) return Abandon(w, p1f, p1);
   --w.budget;
   const Plane* plane = nullptr;
@@ -104,27 +110,106 @@ Vec3 Offset(const Vec3& p, const Vec3& by, float sign) {
   return {p[0] + sign * by[0], p[1] + sign * by[1], p[2] + sign * by[2]};
 }
 
-}  // namespace
-
-// The walk runs in the model's own frame: the line is moved by -origin, its
-// stop by +origin. No rotation (see bsp.h): "angles" are not applied.
-TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
-                        const Vec3& end) {
-  const HullTree tree(g, model, hull);
-  const Vec3 from = Offset(start, origin, -1.0f), to = Offset(end, origin, -1.0f);
-  TraceWalk w{tree, 2 * tree.Size() + 1, TraceHit{}};
+// The line from..to through a tree, in the tree's own frame. All solid
+// comes back with fraction 0 and no plane; endPos is then left to the caller.
+template <typename Tree>
+TraceHit TraceTree(const Tree& tree, const Vec3& from, const Vec3& to) {
+  TraceWalk<Tree> w{tree, 2 * tree.Size() + 1, TraceHit{}};
   w.hit.allSolid = true;
   w.hit.endPos = to;
   Walk(w, tree.Head(), 0.0f, 1.0f, from, to, 0);
   if (w.hit.allSolid) {
     w.hit.startSolid = true;
     w.hit.fraction = 0.0f;
-    w.hit.endPos = start;
     w.hit.planeNormal = Vec3{};
-    return w.hit;
   }
-  w.hit.endPos = Offset(w.hit.endPos, origin, 1.0f);
   return w.hit;
+}
+
+// The hull the engine makes for a box entity (ReHLDS SV_HullForBox): six
+// planes, each node's outer side empty, the last node's inner side solid.
+class BoxTree {
+ public:
+  BoxTree(const Vec3& mins, const Vec3& maxs) {
+    for (int i = 0; i < 6; ++i) {
+      const int axis = i >> 1;
+      planes_[i].normal = Vec3{};
+      planes_[i].normal[axis] = 1.0f;
+      planes_[i].dist = (i & 1) ? mins[axis] : maxs[axis];
+      planes_[i].type = axis;
+      const int side = i & 1;
+      children_[i][side] = kContentsEmpty;
+      children_[i][side ^ 1] = i != 5 ? i + 1 : kContentsSolid;
+    }
+  }
+  int Head() const { return 0; }
+  size_t Size() const { return 6; }
+  bool Split(int num, const Plane** plane, int children[2]) const {
+    if (num < 0 || num >= 6) return false;
+    *plane = &planes_[num];
+    children[0] = children_[num][0];
+    children[1] = children_[num][1];
+    return true;
+  }
+  int Contents(int child) const { return child; }
+
+ private:
+  Plane planes_[6];
+  int children_[6][2];
+};
+
+
+Vec3 Lerped(const Vec3& start, const Vec3& end, float fraction) {
+  return {start[0] + fraction * (end[0] - start[0]), start[1] + fraction * (end[1] - start[1]),
+          start[2] + fraction * (end[2] - start[2])};
+}
+
+}  // namespace
+
+// The walk runs in the model's own frame: the line is moved by -origin, its
+// stop by +origin.
+TraceHit TraceModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& start,
+                        const Vec3& end) {
+  TraceHit hit = TraceTree(HullTree(g, model, hull), Offset(start, origin, -1.0f), Offset(end, origin, -1.0f));
+  hit.endPos = hit.allSolid ? start : Offset(hit.endPos, origin, 1.0f);
+  return hit;
+}
+
+// ReHLDS SV_SingleClipMoveToEntity: a SOLID_BSP entity with angles is met by
+// the line turned into its frame; the plane hit is turned back, and the
+// stop is taken along the line as given.
+TraceHit TraceTurnedModelHull(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& angles,
+                              const Vec3& start, const Vec3& end) {
+  if (angles[0] == 0.0f && angles[1] == 0.0f && angles[2] == 0.0f)
+    return TraceModelHull(g, model, hull, origin, start, end);
+  const AngleFrame f = AngleVectors(angles);
+  const auto into = [&f](const Vec3& v) { return Vec3{Dot(v, f.forward), -Dot(v, f.right), Dot(v, f.up)}; };
+  TraceHit hit = TraceTree(HullTree(g, model, hull), into(Offset(start, origin, -1.0f)),
+                           into(Offset(end, origin, -1.0f)));
+  if (hit.allSolid) {
+    hit.endPos = start;
+    return hit;
+  }
+  if (hit.fraction != 1.0f) {
+    const AngleFrame back = AngleVectorsTranspose(angles);
+    const Vec3 n = hit.planeNormal;
+    hit.planeNormal = Vec3{Dot(n, back.forward), Dot(n, back.right), Dot(n, back.up)};
+  }
+  hit.endPos = Lerped(start, end, hit.fraction);
+  return hit;
+}
+
+TraceHit TraceBoxHull(const Vec3& mins, const Vec3& maxs, int hull, const Vec3& origin, const Vec3& start,
+                      const Vec3& end) {
+  const float* half = kHullHalf[hull > kPointHull && hull < kHullCount ? hull : kPointHull];
+  Vec3 lo, hi;
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = mins[k] - half[k];
+    hi[k] = maxs[k] + half[k];
+  }
+  TraceHit hit = TraceTree(BoxTree(lo, hi), Offset(start, origin, -1.0f), Offset(end, origin, -1.0f));
+  hit.endPos = hit.allSolid ? start : Offset(hit.endPos, origin, 1.0f);
+  return hit;
 }
 
 int ModelHullPointContents(const Geometry& g, int model, int hull, const Vec3& origin, const Vec3& p) {

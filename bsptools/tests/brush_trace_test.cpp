@@ -253,4 +253,112 @@ TEST(WorldAndBrushesCase, BoundsTestKeepsEveryBrushInTheWay) {
   EXPECT_GT(met, 500) << "too few lines met the brushes to show anything";
 }
 
+// A turned brush, met as the engine meets a SOLID_BSP entity with angles.
+// The first zone turned half a turn about its origin (0 0 0) is the second
+// zone as built: every line must meet the two alike, whichever angles make
+// the half turn.
+TEST(TurnedBrush, HalfTurnOfOneZoneIsTheOtherAsBuilt) {
+  std::mt19937 random(20261227);
+  // About the second zone, 240..496 on x and y.
+  std::uniform_real_distribution<float> at(100, 640), high(-40, 200), step(-300, 300);
+  int met = 0;
+  for (const bsp::Vec3& angles : {bsp::Vec3{0, 180, 0}, bsp::Vec3{180, 0, 180}, bsp::Vec3{0, -180, 0}}) {
+    for (int hull = 0; hull < bsp::kHullCount; ++hull) {
+      for (int i = 0; i < 300; ++i) {
+        const bsp::Vec3 start{at(random), at(random), high(random)};
+        const bsp::Vec3 end{start[0] + step(random), start[1] + step(random), start[2] + step(random) * 0.3f};
+        const bsp::TraceHit built = bsp::TraceModelHull(Box(), 2, hull, {0, 0, 0}, start, end);
+        const bsp::TraceHit turned = bsp::TraceTurnedModelHull(Box(), 1, hull, {0, 0, 0}, angles, start, end);
+        SCOPED_TRACE(testing::Message() << "angles " << angles[0] << " " << angles[1] << " " << angles[2] << " hull "
+                                        << hull << " line " << i);
+        ASSERT_EQ(turned.startSolid, built.startSolid);
+        ASSERT_EQ(turned.allSolid, built.allSolid);
+        ASSERT_NEAR(turned.fraction, built.fraction, 1e-4f);
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_NEAR(turned.planeNormal[k], built.planeNormal[k], 1e-4f) << k;
+          ASSERT_NEAR(turned.endPos[k], built.endPos[k], 0.02f) << k;
+        }
+        met += built.fraction < 1.0f;
+      }
+    }
+  }
+  EXPECT_GT(met, 300) << "too few lines met the zone to show anything";
+}
+
+// A quarter turn (yaw 90) takes the first zone, -496..-240 on x and y, to
+// x 240..496, y -496..-240: met there, and no longer where it was built.
+TEST(TurnedBrush, QuarterTurnMovesTheZoneAboutItsOrigin) {
+  const bsp::Vec3 yaw90{0, 90, 0}, there{368, -368, 64}, built{-368, -368, 64};
+  EXPECT_TRUE(bsp::TraceTurnedModelHull(Box(), 1, bsp::kStandingHull, {0, 0, 0}, yaw90, there, there).startSolid);
+  EXPECT_FALSE(bsp::TraceTurnedModelHull(Box(), 1, bsp::kStandingHull, {0, 0, 0}, yaw90, built, built).startSolid);
+  // From the west: its west face, at x 240, stops the standing hull at 224.
+  const bsp::TraceHit hit =
+      bsp::TraceTurnedModelHull(Box(), 1, bsp::kStandingHull, {0, 0, 0}, yaw90, {100, -368, 64}, {400, -368, 64});
+  ASSERT_LT(hit.fraction, 1.0f);
+  EXPECT_NEAR(hit.endPos[0], 224 - kBack, 0.01f);
+  EXPECT_NEAR(hit.endPos[1], -368, 0.001f);
+  EXPECT_NEAR(hit.planeNormal[0], -1, 1e-5f);
+  EXPECT_NEAR(hit.planeNormal[1], 0, 1e-5f);
+  // Among the world: found through the bounds of a turned brush, which
+  // reach as far as its farthest corner every way.
+  const bsp::SolidBrush turned{1, {0, 0, 0}, yaw90};
+  const bsp::TraceHit down =
+      bsp::TraceHullAmong(Box(), bsp::kStandingHull, {368, -368, 300}, {368, -368, 0}, &turned, 1);
+  ASSERT_LT(down.fraction, 1.0f);
+  EXPECT_NEAR(down.endPos[2], 164 + kBack, 0.01f);
+  EXPECT_NEAR(down.planeNormal[2], 1, 1e-5f);
+}
+
+// A box brush (a func_pushable) is met as its model's bounds: for the
+// zones, boxes themselves, just as their own hulls, and never turned.
+TEST(BoxBrush, MetAsItsBoundsUnturned) {
+  std::mt19937 random(20261228);
+  std::uniform_real_distribution<float> at(-560, 560), high(-40, 200), step(-300, 300);
+  for (int hull = 0; hull < bsp::kHullCount; ++hull) {
+    for (int i = 0; i < 300; ++i) {
+      const bsp::Vec3 start{at(random), at(random), high(random)};
+      const bsp::Vec3 end{start[0] + step(random), start[1] + step(random), start[2] + step(random) * 0.3f};
+      const bsp::Vec3 origin{30, -20, 10};
+      const bsp::TraceHit own = bsp::TraceModelHull(Box(), 1, hull, origin, start, end);
+      const bsp::TraceHit box = bsp::TraceBrush(Box(), bsp::SolidBrush{1, origin, {0, 45, 0}, true}, hull, start, end);
+      SCOPED_TRACE(testing::Message() << "hull " << hull << " line " << i);
+      ASSERT_EQ(box.startSolid, own.startSolid);
+      ASSERT_EQ(box.allSolid, own.allSolid);
+      ASSERT_NEAR(box.fraction, own.fraction, 1e-5f);
+      ASSERT_EQ(box.planeNormal, own.planeNormal);
+    }
+  }
+}
+
+// A set of brushes with their bounds worked out once traces as the
+// brushes do one by one: plain, moved, turned, a box, and one the map lacks.
+TEST(BrushSetCase, TracesAsTheBrushesAmongTheWorld) {
+  const std::vector<bsp::SolidBrush> brushes = {{1, {0, 0, 0}},
+                                                {2, {-337.5f, 21.25f, 40}},
+                                                {1, {0, 0, 0}, {0, 90, 0}},
+                                                {2, {100, -600, 0}, {0, 0, 0}, true},
+                                                {9, {0, 0, 0}}};
+  std::mt19937 random(20261229);
+  std::uniform_real_distribution<float> at(-560, 560), high(-40, 260), step(-200, 200);
+  // Without the missing one (the last), and with it.
+  for (const size_t count : {brushes.size() - 1, brushes.size()}) {
+    const bsp::BrushSet set(Box(), std::vector<bsp::SolidBrush>(brushes.begin(), brushes.begin() + count));
+    ASSERT_EQ(set.Brushes().size(), count);
+    for (int hull = 0; hull < bsp::kHullCount; ++hull) {
+      for (int i = 0; i < 200; ++i) {
+        const bsp::Vec3 start{at(random), at(random), high(random)};
+        const bsp::Vec3 end{start[0] + step(random), start[1] + step(random), start[2] + step(random) * 0.3f};
+        const bsp::TraceHit one = bsp::TraceHullAmong(Box(), hull, start, end, brushes.data(), count);
+        const bsp::TraceHit all = set.TraceHull(Box(), hull, start, end);
+        SCOPED_TRACE(testing::Message() << count << " brushes, hull " << hull << " line " << i);
+        ASSERT_EQ(all.startSolid, one.startSolid);
+        ASSERT_EQ(all.allSolid, one.allSolid);
+        ASSERT_EQ(all.fraction, one.fraction);
+        ASSERT_EQ(all.endPos, one.endPos);
+        ASSERT_EQ(all.planeNormal, one.planeNormal);
+      }
+    }
+  }
+}
+
 }  // namespace

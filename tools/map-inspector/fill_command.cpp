@@ -1,14 +1,14 @@
 // `fill`: new spawn points for a team until it spawns the players asked at
-// one round start, written to a new map whose checksum is the original's.
+// one round start, and spares beyond them where room allows, written to a
+// new map whose checksum is the original's; with --repair the faulty spots
+// of those teams are mended first.
 #include <cstdio>
-#include <cstring>
 
 #include "commands.h"
+#include "edit_map.h"
 #include "fill_world.h"
-#include "hull_file.h"
-#include "map_rewrite.h"
-#include "mapped_file.h"
-#include "map_verdict.h"
+#include "map_row.h"
+#include "spawn_repair.h"
 #include "spawn_text.h"
 
 namespace mapinspect {
@@ -16,56 +16,6 @@ namespace mapinspect {
 namespace {
 
 constexpr int kNoRoom = 1;
-constexpr int kCannotUse = 2;
-
-int CannotUse(const std::string& error) {
-  std::fflush(stdout);
-  ReportFailure(error);
-  return kCannotUse;
-}
-
-// What the fill reads of a map: all its bytes (they are written again) and
-// the lumps its hulls and entities need.
-struct FillMap {
-  MappedFile bytes;
-  bsp::Header header{};
-  bsp::Geometry geometry;
-  std::vector<bsp::EntityBlock> blocks;
-  std::vector<bsp::SolidBrush> brushes;
-  std::vector<BuyZone> zones;
-  bool hasBuyZones = false;
-  uint32_t checksum = 0;
-};
-
-bool SameDirectory(const bsp::Header& a, const bsp::Header& b) {
-  return a.version == b.version && std::memcmp(a.lumps, b.lumps, sizeof a.lumps) == 0;
-}
-
-// The zones' models are traced as the brushes' are: their heads must lie in the clipnodes.
-bool CheckZoneHulls(const std::string& path, const FillMap& m, std::string* error) {
-  std::vector<bsp::SolidBrush> models;
-  for (const BuyZone& z : m.zones) models.push_back(bsp::SolidBrush{z.model, z.origin});
-  return CheckBrushHulls(path, m.geometry, models, error);
-}
-
-bool ReadFillMap(const std::string& path, FillMap* m, std::string* error) {
-  if (!ReadHullFile(path, &m->geometry, error) || !m->bytes.Open(path, error)) return false;
-  std::string reason;
-  if (!bsp::ReadHeader(m->bytes.Data(), m->bytes.Size(), &m->header, &reason) ||
-      !SameDirectory(m->header, m->geometry.header)) {
-    *error = path + ": changed while it was read";
-    return false;
-  }
-  m->blocks = bsp::ParseEntities(m->geometry.entities);
-  m->brushes = bsp::SolidBrushes(m->blocks, m->geometry);
-  m->zones = BuyZonesOf(m->blocks, m->geometry, &m->hasBuyZones);
-  if (!CheckBrushHulls(path, m->geometry, m->brushes, error) || !CheckZoneHulls(path, *m, error)) return false;
-  if (!bsp::MapChecksum(m->bytes.Data(), m->bytes.Size(), &m->checksum, &reason)) {
-    *error = path + ": " + reason;
-    return false;
-  }
-  return true;
-}
 
 // One team asked for: its fill and its figures before and after.
 struct TeamOrder {
@@ -87,10 +37,18 @@ std::string NoRoomText(const TeamOrder& o) {
   return text;
 }
 
+std::string AddedText(const TeamOrder& o, const TeamFigures& after) {
+  const FillResult& r = o.result;
+  std::string text = TeamText(after) + ", " + Plural(r.added, "spot") + " added";
+  if (!r.filled) return text + ": " + std::to_string(r.room) + " of the " + Plural(r.needed, "spot") + " needed fit";
+  if (r.sparesAsked > 0) text += " (" + std::to_string(r.spares) + " of " + Plural(r.sparesAsked, "spare") + ")";
+  return text;
+}
+
 void PrintTeam(const TeamOrder& o, const TeamFigures& before, const TeamFigures& after) {
-  const std::string after_text = o.result.filled ? TeamText(after) + ", " + Plural(o.result.added, "spot") + " added"
-                                                 : NoRoomText(o);
-  std::printf("%s, %d asked: %s -> %s\n", KindLabel(o.kind), o.wanted, TeamText(before).c_str(), after_text.c_str());
+  const bool written = o.result.filled || o.result.added > 0;
+  std::printf("%s, %d asked: %s -> %s\n", KindLabel(o.kind), o.wanted, TeamText(before).c_str(),
+              (written ? AddedText(o, after) : NoRoomText(o)).c_str());
 }
 
 const TeamFigures& FiguresOf(const SpawnCheck& check, Kind kind) { return kind == Kind::SpawnCT ? check.ct : check.t; }
@@ -105,59 +63,98 @@ std::string FilledText(const std::string& text, const std::vector<TeamOrder>& or
   return filled;
 }
 
+// The fill in a batch's row: each team's figures in the map as it comes
+// out (the original when nothing is written) and what was asked and added.
+void FillRow(const std::vector<TeamOrder>& orders, const SpawnCheck& figures, bool written, const MapRepair* repair,
+             MapRow* row) {
+  PutFigures(figures, row);
+  if (written && repair != nullptr && repair->moved > 0) row->changed = std::to_string(repair->moved) + " mended";
+  for (const TeamOrder& o : orders) {
+    TeamRow& team = o.kind == Kind::SpawnCT ? row->ct : row->t;
+    team.asked = o.wanted;
+    team.added = written ? o.result.added : 0;
+    team.reached = o.result.filled;
+    team.atMost = o.result.filled ? o.wanted : o.result.atOnceBefore + o.result.room;
+    if (!o.result.filled) team.shortfall = NoRoomText(o);
+    if (team.added > 0)
+      row->changed += (row->changed.empty() ? "" : ", ") + std::string(KindLabel(o.kind)) + " +" +
+                      std::to_string(team.added);
+  }
+}
+
+int ClassesOf(const FillOrder& order) {
+  return (order.ct >= 0 ? REPAIR_CT | REPAIR_VIP : 0) | (order.t >= 0 ? REPAIR_T : 0);
+}
+
+// What the run writes and how it ends: every team filled; with --most, any
+// spot added or none needed.
+bool Writes(const FillOrder& order, const std::vector<TeamOrder>& orders) {
+  bool filled = true, added = false;
+  for (const TeamOrder& o : orders) {
+    filled = filled && o.result.filled;
+    added = added || o.result.added > 0;
+  }
+  return filled || (order.most && added);
+}
+
+std::string NoteOf(const std::vector<TeamOrder>& orders, const MapRepair* repair) {
+  int added = 0;
+  for (const TeamOrder& o : orders) added += o.result.added;
+  std::string note = std::to_string(added) + " added";
+  if (repair != nullptr) note = std::to_string(repair->moved) + " moved, " + note;
+  return note;
+}
+
 }  // namespace
 
-int RunFill(const FillOrder& order) {
-  FillMap map;
+int RunFill(const FillOrder& order, MapRow* row) {
+  EditMap map;
   std::string error;
-  if (!ReadFillMap(order.map, &map, &error)) return CannotUse(error);
-  if (SameFile(order.map, order.output))
-    return CannotUse(order.output + " is the map itself: write the filled map to another file");
-  const SpawnTeams teams = GatherSpawns(map.blocks, map.geometry, map.brushes);
-  const MapFillWorld world(map.geometry, map.brushes, map.zones, map.hasBuyZones);
+  if (!ReadEditMapFor(order.map, order.output, "filled", &map, &error)) return CannotUse(error);
+  const SpawnTeams given = GatherSpawns(map.blocks, map.geometry, map.brushes);
+  const MapFillWorld world(map.geometry, map.brushes, map.zones);
+  std::printf("map: %s\n", order.map.c_str());
+
+  std::string text = map.geometry.entities;
+  std::vector<bsp::EntityBlock> blocks = map.blocks;
+  SpawnTeams teams = given;
+  MapRepair repair;
+  if (order.repair) {
+    repair = RepairMap(text, given, world.World(), ClassesOf(order), SPAWN_REPAIR_RADIUS);
+    for (const std::string& line : repair.lines) std::printf("%s\n", line.c_str());
+    text = repair.text;
+    blocks = bsp::ParseEntities(text);
+    teams = repair.teams;
+  }
 
   std::vector<TeamOrder> orders;
   if (order.ct >= 0) orders.push_back(TeamOrder{Kind::SpawnCT, "info_player_start", order.ct, {}, {}});
   if (order.t >= 0) orders.push_back(TeamOrder{Kind::SpawnT, "info_player_deathmatch", order.t, {}, {}});
-  bool filled = true;
   for (size_t i = 0; i < orders.size(); ++i) {
     TeamOrder& o = orders[i];
-    BuildTeamFill(teams, map.blocks, map.geometry, o.kind, o.wanted, &o.fill);
+    BuildTeamFill(teams, blocks, map.geometry, o.kind, o.wanted, &o.fill);
+    o.fill.request.spare = FillSpares(order.spare, o.wanted);
+    o.fill.request.most = order.most;
     // The spots a team gets here are the other team's to keep clear of.
     if (i > 0) AddRivalSpots(orders[0].result, &o.fill);
     FillTeam(world.World(), o.fill.request, &o.result);
-    filled = filled && o.result.filled;
   }
 
-  const std::string text = FilledText(map.geometry.entities, orders);
-  const std::vector<bsp::EntityBlock> blocks = bsp::ParseEntities(text);
-  const SpawnCheck before = JudgeSpawns(teams);
-  const SpawnCheck after = JudgeSpawns(GatherSpawns(blocks, map.geometry, map.brushes));
-  std::printf("map: %s\n", order.map.c_str());
+  text = FilledText(text, orders);
+  const SpawnCheck before = JudgeSpawns(given);
+  const SpawnCheck after = JudgeSpawns(GatherSpawns(bsp::ParseEntities(text), map.geometry, map.brushes));
   for (const TeamOrder& o : orders) PrintTeam(o, FiguresOf(before, o.kind), FiguresOf(after, o.kind));
-  if (!filled) {
-    std::printf("nothing written: a team has no room for the players asked\n");
+  const bool writes = Writes(order, orders);
+  if (row != nullptr) FillRow(orders, writes ? after : before, writes, order.repair ? &repair : nullptr, row);
+  if (!writes) {
+    std::printf(order.most ? "nothing written: no team has room for a spot it needs\n"
+                           : "nothing written: a team has no room for the players asked\n");
     return kNoRoom;
   }
-
-  if (!WriteWithEntityLump(order.output, map.bytes.Data(), map.header, text, &error)) return CannotUse(error);
-  // What players will meet is what reached the disk.
-  MappedFile written;
-  if (!written.Open(order.output, &error)) return CannotUse(error);
-  const MapBytes a{order.map, map.bytes.Data(), map.header, map.checksum};
-  MapBytes b{order.output, written.Data(), {}, 0};
-  std::string reason;
-  if (!bsp::ReadHeader(written.Data(), written.Size(), &b.header, &reason))
-    return CannotUse(order.output + ": " + reason);
-  const std::vector<std::string> differing = DifferingLumps(a, b);
-  // The checksum runs over those lumps alone: found equal byte for byte,
-  // they give the original's.
-  b.checksum = a.checksum;
-  if (!differing.empty() && !bsp::MapChecksum(written.Data(), written.Size(), &b.checksum, &reason))
-    return CannotUse(order.output + ": " + reason);
-  std::printf("written: %s (%zu entity blocks, %zu added)\n", order.output.c_str(), blocks.size(),
-              blocks.size() - map.blocks.size());
-  std::printf("%s\n", VerdictLine(a, b, differing).c_str());
+  if (order.output.empty()) return 0;
+  if (!WriteEditedMap(order.map, map, order.output, text, NoteOf(orders, order.repair ? &repair : nullptr), &error,
+                      row != nullptr ? &row->checksum : nullptr))
+    return CannotUse(error);
   return 0;
 }
 

@@ -1,41 +1,46 @@
 #include "fill_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "editing/buyzone.h"
+
 namespace mapinspect {
 
-std::vector<BuyZone> BuyZonesOf(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g, bool* any) {
+std::vector<BuyZone> BuyZonesOf(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g) {
   std::vector<BuyZone> zones;
-  *any = false;
   for (size_t i = 1; i < blocks.size(); ++i) {
     const bsp::EntityBlock& b = blocks[i];
     if (b.Get("classname") != "func_buyzone") continue;
-    *any = true;
     const int model = bsp::BrushModelIndex(b.Get("model"));
     if (model <= 0 || static_cast<size_t>(model) >= g.models.size()) continue;
     bsp::Vec3 origin = bsp::ParseVec3(b.Get("origin"));
     if (!std::isfinite(origin[0]) || !std::isfinite(origin[1]) || !std::isfinite(origin[2])) origin = bsp::Vec3{};
     // The game reads "team" as a whole number; absent is 0, both teams.
-    zones.push_back(BuyZone{model, origin, std::atoi(b.Get("team").c_str())});
+    zones.push_back(BuyZone{model, origin, BuyZoneTeam(std::atoi(b.Get("team").c_str()))});
   }
   return zones;
 }
 
 MapFillWorld::MapFillWorld(const bsp::Geometry& geometry, const std::vector<bsp::SolidBrush>& brushes,
-                           const std::vector<BuyZone>& zones, bool hasBuyZones)
-    : geometry_(geometry), brushes_(brushes), zones_(zones) {
+                           const std::vector<BuyZone>& zones)
+    : geometry_(geometry), brushes_(geometry, brushes), zones_(zones) {
   world_.traceHull = TraceStanding;
-  world_.hasBuyZones = hasBuyZones;
+  // A team buys in the zones that serve it, and nowhere when none does.
+  world_.heldToZones[0] = false;
+  for (int team : {FILL_TEAM_T, FILL_TEAM_CT})
+    world_.heldToZones[team] =
+        std::any_of(zones.begin(), zones.end(), [team](const BuyZone& z) { return BuyZoneServes(z.team, team); });
   world_.inBuyZone = InBuyZone;
   world_.context = this;
 }
 
 void MapFillWorld::TraceStanding(const float start[3], const float end[3], FillTrace* out, void* context) {
   const MapFillWorld& w = *static_cast<const MapFillWorld*>(context);
-  const bsp::TraceHit hit = bsp::TraceHullAmong(w.geometry_, bsp::kStandingHull, {start[0], start[1], start[2]},
-                                                {end[0], end[1], end[2]}, w.brushes_.data(), w.brushes_.size());
+  const bsp::TraceHit hit =
+      w.brushes_.TraceHull(w.geometry_, bsp::kStandingHull, {start[0], start[1], start[2]}, {end[0], end[1], end[2]});
   out->startSolid = hit.startSolid;
   out->allSolid = hit.allSolid;
   out->fraction = hit.fraction;
@@ -50,7 +55,7 @@ void MapFillWorld::TraceStanding(const float start[3], const float end[3], FillT
 bool MapFillWorld::InBuyZone(const float p[3], int team, void* context) {
   const MapFillWorld& w = *static_cast<const MapFillWorld*>(context);
   for (const BuyZone& z : w.zones_) {
-    if (z.team != 0 && z.team != team) continue;
+    if (!BuyZoneServes(z.team, team)) continue;
     if (bsp::ModelHullPointContents(w.geometry_, z.model, bsp::kStandingHull, z.origin, {p[0], p[1], p[2]}) ==
         bsp::kContentsSolid)
       return true;
@@ -86,6 +91,8 @@ void BuildTeamFill(const SpawnTeams& teams, const std::vector<bsp::EntityBlock>&
   r.vipStarts = fill->vips.data();
   r.vipCount = static_cast<int>(fill->vips.size());
   r.wanted = wanted;
+  r.spare = 0;
+  r.most = false;
 }
 
 void AddRivalSpots(const FillResult& rival, TeamFill* fill) {

@@ -12,24 +12,24 @@
 namespace mapinspect {
 
 // A func_buyzone: its model placed at its origin, and the team it serves
-// (0 both, 1 terrorists, 2 counter-terrorists).
+// (0 both, 1 terrorists, 2 counter-terrorists), as BuyZoneTeam reads it.
 struct BuyZone {
   int model;
   bsp::Vec3 origin;
   int team;
 };
 
-// The zones among blocks, the world aside; `any` tells whether the map has a
-// func_buyzone at all, even one with no model to stand in.
-std::vector<BuyZone> BuyZonesOf(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g, bool* any);
+// The zones among blocks with a model of the map, the world aside (a zone
+// without one holds nobody).
+std::vector<BuyZone> BuyZonesOf(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& g);
 
-// The world the fill asks, over geometry it does not own: keep the geometry,
-// the brushes and the zones alive while the fill runs. Not copied: the
+// The world the fill asks, over geometry it does not own: keep the geometry
+// and the zones alive while the fill runs (the brushes are its own copy). Not copied: the
 // FillWorld points at it.
 class MapFillWorld {
  public:
   MapFillWorld(const bsp::Geometry& geometry, const std::vector<bsp::SolidBrush>& brushes,
-               const std::vector<BuyZone>& zones, bool hasBuyZones);
+               const std::vector<BuyZone>& zones);
   MapFillWorld(const MapFillWorld&) = delete;
   MapFillWorld& operator=(const MapFillWorld&) = delete;
 
@@ -40,7 +40,7 @@ class MapFillWorld {
   static bool InBuyZone(const float p[3], int team, void* context);
 
   const bsp::Geometry& geometry_;
-  const std::vector<bsp::SolidBrush>& brushes_;
+  const bsp::BrushSet brushes_;
   const std::vector<BuyZone>& zones_;
   FillWorld world_;
 };

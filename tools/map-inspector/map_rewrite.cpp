@@ -50,24 +50,7 @@ class Layout {
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
-  // Writes every piece; false on a write error.
-  bool WriteTo(int fd) const {
-    std::vector<iovec> left = pieces_;
-    size_t first = 0;
-    while (first < left.size()) {
-      const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
-      ssize_t n = writev(fd, left.data() + first, count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      // Skip what went out, the last piece perhaps in part.
-      while (first < left.size() && static_cast<size_t>(n) >= left[first].iov_len) n -= left[first++].iov_len;
-      if (first < left.size()) {
-        left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + n;
-        left[first].iov_len -= static_cast<size_t>(n);
-      }
-    }
-    return true;
-  }
+  const std::vector<iovec>& Pieces() const { return pieces_; }
 
  private:
   static constexpr uint8_t kZeros[4] = {0, 0, 0, 0};
@@ -82,6 +65,24 @@ class Layout {
   std::vector<iovec> pieces_;
   size_t size_ = 0;
 };
+
+// Writes every piece; false on a write error.
+bool WritePieces(int fd, std::vector<iovec> left) {
+  size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+    ssize_t n = writev(fd, left.data() + first, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    // Skip what went out, the last piece perhaps in part.
+    while (first < left.size() && static_cast<size_t>(n) >= left[first].iov_len) n -= left[first++].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + n;
+      left[first].iov_len -= static_cast<size_t>(n);
+    }
+  }
+  return true;
+}
 
 bool Fail(std::string* error, const std::string& what, const std::string& path, int why) {
   *error = "cannot " + what + " " + path + ": " + std::strerror(why);
@@ -100,13 +101,17 @@ mode_t NewFileMode() {
 bool WriteWithEntityLump(const std::string& path, const uint8_t* map, const bsp::Header& header,
                          const std::string& text, std::string* error) {
   const Layout layout(map, header, text);
+  return WriteFileWhole(path, layout.Pieces(), error);
+}
+
+bool WriteFileWhole(const std::string& path, const std::vector<iovec>& pieces, std::string* error) {
   std::vector<char> name(path.begin(), path.end());
   const char suffix[] = ".XXXXXX";
   name.insert(name.end(), suffix, suffix + sizeof suffix);
   const int fd = mkstemp(name.data());
   if (fd < 0) return Fail(error, "create a file beside", path, errno);
   const std::string temporary = name.data();
-  const bool written = fchmod(fd, NewFileMode()) == 0 && layout.WriteTo(fd) && fsync(fd) == 0;
+  const bool written = fchmod(fd, NewFileMode()) == 0 && WritePieces(fd, pieces) && fsync(fd) == 0;
   const int writeError = errno;
   const bool closed = close(fd) == 0;
   const int closeError = errno;

@@ -1,8 +1,11 @@
 // A map file written again with a new entity text, the safe way onto disk.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bsptools/bsp.h"
 
@@ -15,6 +18,10 @@ namespace mapinspect {
 // on disk; false with a one-line reason, path then untouched.
 bool WriteWithEntityLump(const std::string& path, const uint8_t* map, const bsp::Header& header,
                          const std::string& text, std::string* error);
+
+// Writes pieces, in order, as the file at path, the same safe way. Their
+// bytes must stay until it returns.
+bool WriteFileWhole(const std::string& path, const std::vector<iovec>& pieces, std::string* error);
 
 // Whether both paths name one existing file (by links or by another path).
 bool SameFile(const std::string& a, const std::string& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace mapinspect {
 
@@ -20,8 +21,10 @@ int64_t FirstLumpDifference(const MapBytes& a, const MapBytes& b, int index) {
   const uint8_t* pa = a.data + a.header.lumps[index].offset;
   const uint8_t* pb = b.data + b.header.lumps[index].offset;
   const int32_t common = la < lb ? la : lb;
-  const uint8_t* at = std::mismatch(pa, pa + common, pb).first;
-  if (at != pa + common) return at - pa;
+  // Lumps are mostly equal: memcmp answers that at memory speed, and only
+  // a lump that differs is looked through for where.
+  if (common > 0 && std::memcmp(pa, pb, static_cast<size_t>(common)) != 0)
+    return std::mismatch(pa, pa + common, pb).first - pa;
   return la == lb ? -1 : common;
 }
 
@@ -30,6 +33,15 @@ std::vector<std::string> DifferingLumps(const MapBytes& a, const MapBytes& b) {
   for (int i = bsp::kEntities + 1; i < bsp::kLumpCount; ++i)
     if (FirstLumpDifference(a, b, i) >= 0) differing.push_back(bsp::LumpName(i));
   return differing;
+}
+
+std::string ChecksumText(const MapBytes& a, const MapBytes& b) {
+  char text[64];
+  if (a.checksum == b.checksum)
+    std::snprintf(text, sizeof text, "same %08x", a.checksum);
+  else
+    std::snprintf(text, sizeof text, "differs: %08x, saved %08x", a.checksum, b.checksum);
+  return text;
 }
 
 std::string VerdictLine(const MapBytes& a, const MapBytes& b, const std::vector<std::string>& differing) {

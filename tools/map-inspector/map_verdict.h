@@ -29,4 +29,7 @@ std::vector<std::string> DifferingLumps(const MapBytes& a, const MapBytes& b);
 // ...)", or why they cannot; without a newline.
 std::string VerdictLine(const MapBytes& a, const MapBytes& b, const std::vector<std::string>& differing);
 
+// "same 4c48e977", or "differs: 4c48e977, saved 0c1d2e3f".
+std::string ChecksumText(const MapBytes& a, const MapBytes& b);
+
 }  // namespace mapinspect

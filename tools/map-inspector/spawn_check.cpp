@@ -12,7 +12,7 @@ namespace {
 // What a player's hull meets: the world and the map's solid brush entities.
 struct Obstacles {
   const bsp::Geometry& geometry;
-  const std::vector<bsp::SolidBrush>& brushes;
+  bsp::BrushSet brushes;
 };
 
 // The in-solid test the game makes: the standing hull traced from a point to
@@ -20,8 +20,7 @@ struct Obstacles {
 bool StandingHullInSolid(const float p[3], void* context) {
   const Obstacles& o = *static_cast<const Obstacles*>(context);
   const bsp::Vec3 at{p[0], p[1], p[2]};
-  const bsp::TraceHit t =
-      bsp::TraceHullAmong(o.geometry, bsp::kStandingHull, at, at, o.brushes.data(), o.brushes.size());
+  const bsp::TraceHit t = o.brushes.TraceHull(o.geometry, bsp::kStandingHull, at, at);
   return t.startSolid || t.allSolid;
 }
 
@@ -148,7 +147,7 @@ SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::
     const Kind kind = SpawnKind(ClassOf(blocks[i]));
     if (kind != Kind::Other) AddSpot(i, kind, blocks[i], geometry, &teams);
   }
-  MarkStuck(Obstacles{geometry, brushes}, &teams);
+  MarkStuck(Obstacles{geometry, bsp::BrushSet(geometry, brushes)}, &teams);
   return teams;
 }
 
@@ -168,8 +167,9 @@ bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string
     const std::string_view classname = bsp::ValueOf(pairs, "classname");
     const Kind kind = SpawnKind(classname);
     if (kind == Kind::Other) {
-      if (bsp::SolidBrushOf(classname, bsp::ValueOf(pairs, "spawnflags"), bsp::ValueOf(pairs, "model"),
-                            bsp::ValueOf(pairs, "origin"), geometry_.models.size(), &brush))
+      // Most blocks have no brush of their own: their keys are not gathered.
+      if (bsp::BrushModelIndex(bsp::ValueOf(pairs, "model")) > 0 &&
+          bsp::SolidBrushOf(bsp::BrushKeysOf(pairs), geometry_, &brush))
         brushes_.push_back(brush);
       continue;
     }
@@ -178,7 +178,7 @@ bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string
     AddSpot(i, kind, block, geometry_, &teams);
   }
   if (!CheckBrushHulls(path, geometry_, brushes_, error)) return false;
-  MarkStuck(Obstacles{geometry_, brushes_}, &teams);
+  MarkStuck(Obstacles{geometry_, bsp::BrushSet(geometry_, brushes_)}, &teams);
   *check = JudgeSpawns(teams);
   return true;
 }

@@ -2,7 +2,9 @@
 
 namespace mapinspect {
 
-std::string XmlText(std::string_view text) {
+namespace {
+
+std::string Escaped(std::string_view text, bool lineEnds) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -12,10 +14,16 @@ std::string XmlText(std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      default: out += (c >= ' ' && c <= '~') ? c : '?';
+      default: out += (c >= ' ' && c <= '~') || (lineEnds && c == '\n') ? c : '?';
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string XmlText(std::string_view text) { return Escaped(text, false); }
+
+std::string XmlLines(std::string_view text) { return Escaped(text, true); }
 
 }  // namespace mapinspect

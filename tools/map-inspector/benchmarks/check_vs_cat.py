@@ -1,20 +1,22 @@
-"""Times `tessary-map check` over maps beside `cat` of the same files.
+"""Times `tessary-map check` of whole folders of maps beside `cat` of the same files.
 
-usage: check_vs_cat.py TESSARY_MAP [RUNS] [MAP...]
+usage: check_vs_cat.py TESSARY_MAP [RUNS] [MAP_OR_FOLDER...]
 
 Runs each command RUNS times (default 50), alternating, after a warm-up that
 puts the files in the page cache, both with their output to /dev/null, and
-prints the median wall time of each and their ratio against the 2x target.
-Without maps it takes every .bsp in ../shared/maps beside the repository.
+prints the cores used, the median wall time of each and their ratio against
+the 1.5x target. Without maps it takes the folder ../shared/maps beside the
+repository and the repository's own maps/ folder, each as a folder: the
+tool does one map per core at a time.
 Exit status 0 when the target is met, 1 when it is not, 2 on a usage error.
 """
 import os
 import statistics
 import sys
 
-from timing import read_arguments, shared_maps, wall_time
+from timing import HELD_FOLDER, SHARED_FOLDER, cores, maps_in, read_arguments, wall_time
 
-TARGET = 2.0
+TARGET = 1.5
 # check exits 1 when it finds trouble: that is a result, not a failure.
 CHECK_RESULTS = (0, 1)
 
@@ -23,12 +25,13 @@ def main(args):
     arguments = read_arguments(args, __doc__)
     if arguments is None:
         return 2
-    tool, runs, maps = arguments
-    maps = maps or shared_maps()
+    tool, runs, named = arguments
+    named = named or [f for f in (SHARED_FOLDER, HELD_FOLDER) if maps_in(f)]
+    maps = [m for n in named for m in (maps_in(n) if os.path.isdir(n) else [n])]
     if not maps:
         print("no maps to time", file=sys.stderr)
         return 2
-    check = [tool, "check"] + maps
+    check = [tool, "check"] + named
     cat = ["cat"] + maps
     for _ in range(3):
         wall_time(cat, (0,))
@@ -41,7 +44,7 @@ def main(args):
     check_median = statistics.median(times["check"])
     cat_median = statistics.median(times["cat"])
     ratio = check_median / cat_median
-    print("%d maps, %d bytes, %d runs each" % (len(maps), size, runs))
+    print("%d maps, %d bytes, %d runs each, %d cores" % (len(maps), size, runs, cores()))
     print("tessary-map check: %.2f ms (median)" % (check_median * 1e3))
     print("cat to /dev/null:  %.2f ms (median)" % (cat_median * 1e3))
     print("ratio %.2fx, target <= %.1fx: %s" % (ratio, TARGET, "met" if ratio <= TARGET else "MISSED"))

@@ -1,6 +1,7 @@
 // The spawn fill as the game runs it on each shared map: both teams to 16
-// players, the CT fill first and the T fill clear of its spots, against
-// the 50 ms a map start can spare. The map's hulls stand in for the
+// players, the CT fill first and the T fill clear of its spots; and the
+// repair of both teams and the VIP's starts; each against the 50 ms a map
+// start or a menu press can spare. The map's hulls stand in for the
 // engine's traces. Without ../shared/maps the bundled map stands in.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "fill_world.h"
+#include "spawn_repair.h"
 
 namespace {
 
@@ -26,7 +28,6 @@ struct FillSubject {
   std::vector<bsp::EntityBlock> blocks;
   std::vector<bsp::SolidBrush> brushes;
   std::vector<mapinspect::BuyZone> zones;
-  bool hasZones = false;
   mapinspect::SpawnTeams teams;
   std::unique_ptr<mapinspect::MapFillWorld> world;
 };
@@ -72,6 +73,21 @@ void FillMap(benchmark::State& state, const FillSubject* s) {
                  std::to_string(t.room) + " of " + std::to_string(t.needed));
 }
 
+double g_SlowestRepairMs = 0;
+
+void RepairMapOnce(benchmark::State& state, const FillSubject* s) {
+  mapinspect::MapRepair repair;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    repair = mapinspect::RepairMap(s->geometry.entities, s->teams, s->world->World(),
+                                   REPAIR_CT | REPAIR_T | REPAIR_VIP, SPAWN_REPAIR_RADIUS);
+    benchmark::DoNotOptimize(repair.moved);
+  }
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  if (state.iterations() > 0) g_SlowestRepairMs = std::max(g_SlowestRepairMs, spent.count() / state.iterations());
+  state.SetLabel(std::to_string(repair.moved) + " moved, " + std::to_string(repair.left) + " left");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,15 +103,19 @@ int main(int argc, char** argv) {
     s->name = std::filesystem::path(path).filename().string();
     s->blocks = bsp::ParseEntities(s->geometry.entities);
     s->brushes = bsp::SolidBrushes(s->blocks, s->geometry);
-    s->zones = mapinspect::BuyZonesOf(s->blocks, s->geometry, &s->hasZones);
+    s->zones = mapinspect::BuyZonesOf(s->blocks, s->geometry);
     s->teams = mapinspect::GatherSpawns(s->blocks, s->geometry, s->brushes);
-    s->world = std::make_unique<mapinspect::MapFillWorld>(s->geometry, s->brushes, s->zones, s->hasZones);
+    s->world = std::make_unique<mapinspect::MapFillWorld>(s->geometry, s->brushes, s->zones);
     benchmark::RegisterBenchmark(("Fill/" + s->name).c_str(), FillMap, s.get())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Repair/" + s->name).c_str(), RepairMapOnce, s.get())
+        ->Unit(benchmark::kMillisecond);
     Subjects().push_back(std::move(s));
   }
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\nboth teams to %d on each map, slowest %.2f ms, budget %.0f ms: %s\n", kPlayers, g_SlowestMs,
               kBudgetMs, g_SlowestMs <= kBudgetMs ? "met" : "MISSED");
+  std::printf("both teams and the VIP's starts repaired on each map, slowest %.2f ms, budget %.0f ms: %s\n",
+              g_SlowestRepairMs, kBudgetMs, g_SlowestRepairMs <= kBudgetMs ? "met" : "MISSED");
   benchmark::Shutdown();
   return 0;
 }

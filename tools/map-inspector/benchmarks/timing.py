@@ -1,9 +1,11 @@
-"""What check_vs_cat.py and fill_vs_cat.py share: their arguments, the
-shared maps beside the repository and a command's wall time."""
+"""What check_vs_cat.py, fill_vs_cat.py and repair_vs_fill.py share: their
+arguments, the shared maps beside the repository and the repository's own,
+the cores used, a command's wall time and the timing of each map in turn."""
 import glob
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -19,10 +21,29 @@ def read_arguments(args, doc):
     return tool, runs, rest
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHARED_FOLDER = os.path.normpath(os.path.join(HERE, "..", "..", "..", "..", "shared", "maps"))
+HELD_FOLDER = os.path.normpath(os.path.join(HERE, "..", "..", "..", "maps"))
+
+
+def maps_in(folder):
+    """Every .bsp in folder, by name, as the tool takes a folder."""
+    return sorted(glob.glob(os.path.join(folder, "*.bsp")))
+
+
 def shared_maps():
     """Every .bsp in ../shared/maps beside the repository, by name."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    return sorted(glob.glob(os.path.join(here, "..", "..", "..", "..", "shared", "maps", "*.bsp")))
+    return maps_in(SHARED_FOLDER)
+
+
+def held_maps():
+    """The repository's own maps (maps/*.bsp)."""
+    return maps_in(HELD_FOLDER)
+
+
+def cores():
+    """The processors this process may run on, as the tool counts them."""
+    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
 
 
 def wall_time(command, allowed):
@@ -33,3 +54,21 @@ def wall_time(command, allowed):
     if status not in allowed:
         sys.exit("%s exited with %d" % (" ".join(command[:2]), status))
     return elapsed, status
+
+
+def time_each_map(args, doc, prefix, time_map):
+    """The main of a script that times each map given (or the largest shared
+    one) with time_map(tool, path, runs, folder) -> met; its exit status."""
+    arguments = read_arguments(args, doc)
+    if arguments is None:
+        return 2
+    tool, runs, maps = arguments
+    maps = maps or sorted(shared_maps(), key=os.path.getsize)[-1:]
+    if not maps:
+        print("no maps to time", file=sys.stderr)
+        return 2
+    met = True
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
+        for path in maps:
+            met = time_map(tool, path, runs, folder) and met
+    return 0 if met else 1

@@ -149,9 +149,9 @@ TEST_P(BadMapFile, EveryCommandRefusesItInOneLine) {
       EXPECT_EQ(run.err, "");
     }
     if (command.size() == 3) {
-      const std::string figures =
-          "CT 2 players, 2 at once, 0 stuck; T 2 players, 2 at once, 0 stuck; VIP 0 spots, 0 stuck";
-      EXPECT_EQ(LineStarting(run.out, BundledMap() + ": "), BundledMap() + ": " + figures);
+      EXPECT_EQ(LineStarting(run.out, "map: " + BundledMap()), "map: " + BundledMap());
+      const std::string row = LineStarting(run.out, path + " ");
+      EXPECT_EQ(row.find("  unreadable: " + path + ": ") != std::string::npos, bad.checkStatus == 2) << row;
     }
   }
 }

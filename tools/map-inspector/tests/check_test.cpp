@@ -3,6 +3,7 @@
 // shared real maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -80,8 +81,9 @@ TEST_P(SpotInTheRoom, IsStuckUnlessTheServerMovesItOut) {
   EXPECT_EQ(run.status, c.stuck ? 1 : 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(LineStarting(run.out, "map:"), "map: " + map);
-  EXPECT_EQ(LineStarting(run.out, "CT:"),
-            std::string("CT: 1 player, 1 at once, ") + (c.stuck ? "1" : "0") + " stuck, 0 crowded, 0 at 0 0 0");
+  // A stuck spot takes its player but does not serve him.
+  EXPECT_EQ(LineStarting(run.out, "CT:"), c.stuck ? "CT: 1 player, 0 at once, 1 stuck, 0 crowded, 0 at 0 0 0"
+                                                  : "CT: 1 player, 1 at once, 0 stuck, 0 crowded, 0 at 0 0 0");
   const std::vector<std::string> expected =
       c.stuck ? std::vector<std::string>{std::string("  CT block 2 at ") + c.origin + ": stuck"}
               : std::vector<std::string>{};
@@ -121,14 +123,28 @@ const TeamCase kTeamCases[] = {
      {},
      kFine,
      0},
-    // Taken in block order: the first and the third hold a player each.
+    // From the first spot, the first and the third hold a player each; but
+    // the game starts after the spot it used last, carried from round to
+    // round, and from the middle one that one crowds both others.
     {"RowOfThree",
      {{"T", "300 0 36"}, {"T", "360 0 36"}, {"T", "420 0 36"}},
-     {kNoCT, "T: 3 players, 2 at once, 0 stuck, 3 crowded, 0 at 0 0 0", kNoVIP},
+     {kNoCT, "T: 3 players, 1 at once, 0 stuck, 3 crowded, 0 at 0 0 0", kNoVIP},
      {"  T block 2 at 300 0 36: crowds block 3 at 360 0 36, 60 units apart",
       "  T block 3 at 360 0 36: crowds block 2 at 300 0 36, 60 units apart",
       "  T block 4 at 420 0 36: crowds block 3 at 360 0 36, 60 units apart"},
-     "verdict: trouble: T 2 of 3 at once",
+     "verdict: trouble: T 1 of 3 at once",
+     1},
+    // Five in a row: from the first, the first, third and fifth; from the
+    // second, the second and the fourth only.
+    {"RowOfFive",
+     {{"T", "180 0 36"}, {"T", "240 0 36"}, {"T", "300 0 36"}, {"T", "360 0 36"}, {"T", "420 0 36"}},
+     {kNoCT, "T: 5 players, 2 at once, 0 stuck, 5 crowded, 0 at 0 0 0", kNoVIP},
+     {"  T block 2 at 180 0 36: crowds block 3 at 240 0 36, 60 units apart",
+      "  T block 3 at 240 0 36: crowds block 2 at 180 0 36, 60 units apart",
+      "  T block 4 at 300 0 36: crowds block 3 at 240 0 36, 60 units apart",
+      "  T block 5 at 360 0 36: crowds block 4 at 300 0 36, 60 units apart",
+      "  T block 6 at 420 0 36: crowds block 5 at 360 0 36, 60 units apart"},
+     "verdict: trouble: T 2 of 5 at once",
      1},
     // The same spots with the middle one first: it crowds both others.
     {"RowOfThreeMiddleFirst",
@@ -210,46 +226,53 @@ TEST(Check, FirstBlockIsNeverASpot) {
 INSTANTIATE_TEST_SUITE_P(Rules, TeamInTheRoom, testing::ValuesIn(kTeamCases),
                          [](const testing::TestParamInfo<TeamCase>& info) { return std::string(info.param.name); });
 
-// Many maps: one line each, a summary, and the worst exit status.
-TEST(CheckMany, SummaryNamesTheMapsAndTheWorstStatusWins) {
+// Many maps: each map's lines as `check` gives them for it alone, in the
+// maps' order, then a row each and the count; the worst exit status.
+TEST(CheckMany, EachMapWholeThenTheSummaryAndTheWorstStatusWins) {
   TempDir dir;
   const std::string open = BundledMap();
   const std::string crowded = BoxWith(dir, "crowded.bsp", {{"CT", "-400 -400 36"}, {"CT", "-360 -400 36"}});
   const std::string stuck = BoxWith(dir, "stuck.bsp", {{"T", "400 400 36"}, {"VIP", "520 0 36"}});
   const std::string missing = dir.File("missing.bsp");
+  const std::string missingLine = "tessary-map: cannot open " + missing + ": No such file or directory";
   const std::map<std::string, std::string> figures = {
-      {open, "CT 2 players, 2 at once, 0 stuck; T 2 players, 2 at once, 0 stuck; VIP 0 spots, 0 stuck"},
-      {crowded, "CT 2 players, 1 at once, 0 stuck; T 0 players, 0 at once, 0 stuck; VIP 0 spots, 0 stuck"},
-      {stuck, "CT 0 players, 0 at once, 0 stuck; T 1 player, 1 at once, 0 stuck; VIP 1 spot, 1 stuck"}};
+      {open, "2        2      0        0          2        2      0        0  none"},
+      {crowded, "2        1      0        2          0        0      0        0  CT 1 of 2 at once"},
+      {stuck, "0        0      0        0          1        1      0        0  VIP 1 stuck"},
+      {missing, "unreadable: " + missingLine.substr(13)}};
   struct Run {
     std::vector<std::string> maps;
     int status;
-    const char* summary;
-    std::string limit, strand, unreadable;
+    const char* counts;
   };
   const Run runs[] = {
-      {{open, open}, 0, "summary: 2 maps, 0 unreadable, 0 with trouble", "none", "none", "none"},
-      {{open, crowded, stuck}, 1, "summary: 3 maps, 0 unreadable, 2 with trouble", crowded + " (CT 1 of 2 at once)",
-       stuck + " (VIP 1 stuck)", "none"},
-      {{crowded, missing, open}, 2, "summary: 3 maps, 1 unreadable, 1 with trouble", crowded + " (CT 1 of 2 at once)",
-       "none", missing},
+      {{open, crowded}, 1, "2 maps: 1 sound, 0 mended, 1 with room short, 0 unreadable"},
+      {{open, crowded, stuck}, 1, "3 maps: 1 sound, 0 mended, 2 with room short, 0 unreadable"},
+      {{crowded, missing, open}, 2, "3 maps: 1 sound, 0 mended, 1 with room short, 1 unreadable"},
   };
   for (const Run& r : runs) {
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), r.maps.begin(), r.maps.end());
     const ToolRun run = RunTool(args);
-    SCOPED_TRACE(r.summary);
+    SCOPED_TRACE(r.counts);
     EXPECT_EQ(run.status, r.status) << run.out << run.err;
-    std::vector<std::string> expected;
-    for (const std::string& m : r.maps)
-      if (m != missing) expected.push_back(m + ": " + figures.at(m));
-    expected.push_back(r.summary);
-    expected.push_back("limit a team: " + r.limit);
-    expected.push_back("strand a player: " + r.strand);
-    expected.push_back("unreadable: " + r.unreadable);
-    EXPECT_EQ(Lines(run.out), expected);
-    const std::string missingLine = "tessary-map: cannot open " + missing + ": No such file or directory\n";
-    EXPECT_EQ(run.err, r.unreadable == "none" ? "" : missingLine);
+    std::string blocks;
+    for (const std::string& m : r.maps) {
+      const ToolRun alone = RunTool({"check", m});
+      if (!alone.out.empty()) blocks += alone.out + "\n";
+    }
+    ASSERT_EQ(run.out.substr(0, blocks.size()), blocks);
+    std::vector<std::string> table = Lines(run.out.substr(blocks.size()));
+    ASSERT_EQ(table.size(), r.maps.size() + 2) << run.out;
+    EXPECT_EQ(table[0].substr(0, 4), "map ");
+    for (size_t i = 0; i < r.maps.size(); ++i) {
+      const std::string& row = table[i + 1];
+      EXPECT_EQ(row.substr(0, r.maps[i].size() + 1), r.maps[i] + " ") << row;
+      const std::string& tail = figures.at(r.maps[i]);
+      EXPECT_EQ(row.substr(row.size() - std::min(row.size(), tail.size())), tail) << row;
+    }
+    EXPECT_EQ(table.back(), r.counts);
+    EXPECT_EQ(run.err, r.status == 2 ? missingLine + "\n" : "");
   }
 }
 
@@ -302,8 +325,12 @@ TEST(CheckSharedMaps, CountsAgreeWithTheFilesAndWithInfo) {
   // co_sava is the one map that cannot spawn a whole team at once.
   const ToolRun run = RunTool(all);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(LineStarting(run.out, "unreadable:"), "unreadable: none");
-  EXPECT_EQ(LineStarting(run.out, "limit a team:").rfind("limit a team: " + all[1] + " (CT ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+  const std::string counts = Lines(run.out).back();
+  EXPECT_EQ(counts, std::to_string(all.size() - 1) + " maps: " + std::to_string(all.size() - 2) +
+                        " sound, 0 mended, 1 with room short, 0 unreadable");
+  const std::string row = LineStarting(run.out, all[1] + " ");
+  EXPECT_NE(row.find("  CT "), std::string::npos) << run.out;
 }
 
 // co_sava holds two CT spots at one origin: they crowd each other.

@@ -53,9 +53,9 @@ bool IsSpawn(const std::string& classname) {
 // A player stands on it at a round start: the VIP on his start too.
 bool IsRoundStartSpot(const std::string& classname) { return IsSpawn(classname) || classname == "info_vip_start"; }
 
-// Every lump but the entities the same bytes; the entity lump the original
-// text, the added blocks and one NUL at its very end.
-std::string CheckFile(const Map& a, const Map& b, std::vector<std::string>* faults) {
+// Every lump but the entities the same bytes, and the entity lump's one
+// NUL at its very end; the text before it.
+std::string CheckLumps(const Map& a, const Map& b, std::vector<std::string>* faults) {
   for (int i = 1; i < bsp::kLumpCount; ++i) {
     const bsp::LumpEntry &la = a.header.lumps[i], &lb = b.header.lumps[i];
     if (la.length != lb.length || std::memcmp(a.bytes.data() + la.offset, b.bytes.data() + lb.offset,
@@ -66,6 +66,13 @@ std::string CheckFile(const Map& a, const Map& b, std::vector<std::string>* faul
   const std::string lump(reinterpret_cast<const char*>(b.bytes.data() + e.offset), static_cast<size_t>(e.length));
   if (lump.empty() || lump.back() != '\0' || lump.find('\0') != lump.size() - 1)
     faults->push_back("the entity lump does not end with its one NUL");
+  return lump.substr(0, lump.find('\0'));
+}
+
+// The lumps as CheckLumps has them; the entity lump the original text, the
+// added blocks and its NUL.
+std::string CheckFile(const Map& a, const Map& b, std::vector<std::string>* faults) {
+  const std::string lump = CheckLumps(a, b, faults) + '\0';
   const std::string& before = a.geometry.entities;
   if (lump.compare(0, before.size(), before) != 0) {
     faults->push_back("the original entity text is not kept at the start");
@@ -102,7 +109,6 @@ std::vector<AddedSpot> ReadAdded(const std::string& text, std::vector<std::strin
 struct World {
   const bsp::Geometry& g;
   std::vector<bsp::SolidBrush> brushes;
-  bool hasZones = false;
   struct Zone { int model; bsp::Vec3 origin; int team; };
   std::vector<Zone> zones;
 
@@ -110,10 +116,19 @@ struct World {
     for (size_t i = 1; i < m.blocks.size(); ++i) {
       const bsp::EntityBlock& b = m.blocks[i];
       if (b.Get("classname") != "func_buyzone") continue;
-      hasZones = true;
       const int model = bsp::BrushModelIndex(b.Get("model"));
-      if (model > 0) zones.push_back({model, bsp::ParseVec3(b.Get("origin")), std::atoi(b.Get("team").c_str())});
+      // The game makes a team out of 0..2 the zone's 0: both teams.
+      const int team = std::atoi(b.Get("team").c_str());
+      if (model > 0) zones.push_back({model, bsp::ParseVec3(b.Get("origin")), team < 0 || team > 2 ? 0 : team});
     }
+  }
+
+  // The team buys only inside zones when some zone serves it; else nowhere
+  // (or, on a map without zones, near its spots), and no zone holds a spot.
+  bool HeldToZones(int team) const {
+    for (const Zone& z : zones)
+      if (z.team == 0 || z.team == team) return true;
+    return false;
   }
 
   bsp::TraceHit Trace(const bsp::Vec3& a, const bsp::Vec3& b) const {
@@ -274,10 +289,13 @@ std::set<long> NearestYaws(const std::vector<OldSpot>& old, const AddedSpot& s) 
   return yaws;
 }
 
-void CheckSpot(const World& w, const std::vector<OldSpot>& old, const std::vector<bsp::Vec3>& everySpot, size_t self,
-               std::map<std::string, Reach>* reaches, const AddedSpot& s, std::vector<std::string>* faults) {
-  const std::string name = s.classname + " at " + Text(s.origin) + ": ";
-  const bsp::Vec3 p{s.origin[0], s.origin[1], s.origin[2] + kLift};
+// The rules of a new place for a spawn point of `classname` at `origin`:
+// free, on the floor, in a zone of `zoneTeam` (0: none asked), reached on
+// foot (when `reach` is given) and crowding none of everySpot but itself.
+void CheckPlace(const World& w, const std::vector<bsp::Vec3>& everySpot, size_t self, Reach* reach, int zoneTeam,
+                const std::string& classname, const bsp::Vec3& origin, std::vector<std::string>* faults) {
+  const std::string name = classname + " at " + Text(origin) + ": ";
+  const bsp::Vec3 p{origin[0], origin[1], origin[2] + kLift};
   // Free: the hull clear a unit around the spawn position, checked densely.
   for (int dx = -1; dx <= 1; ++dx)
     for (int dy = -1; dy <= 1; ++dy)
@@ -288,14 +306,22 @@ void CheckSpot(const World& w, const std::vector<OldSpot>& old, const std::vecto
         }
   bsp::Vec3 rest;
   if (!w.Land(p, kStep, &rest)) faults->push_back(name + "no walkable floor within a step below");
-  if (w.hasZones && !w.Buys(p, TeamOf(s.classname))) faults->push_back(name + "outside the team's buy zones");
-  if (w.Land(p, kStep, &rest) && !reaches->at(s.classname).Reaches(rest))
+  if (zoneTeam != 0 && !w.Buys(p, zoneTeam)) faults->push_back(name + "outside the team's buy zones");
+  if (reach != nullptr && w.Land(p, kStep, &rest) && !reach->Reaches(rest))
     faults->push_back(name + "not reached on foot from the team's spots");
   for (size_t k = 0; k < everySpot.size(); ++k) {
     if (k == self) continue;
-    if (ToPlayerBox(s.origin, everySpot[k]) <= 64.0f || ToPlayerBox(everySpot[k], s.origin) <= 64.0f)
+    if (ToPlayerBox(origin, everySpot[k]) <= 64.0f || ToPlayerBox(everySpot[k], origin) <= 64.0f)
       faults->push_back(name + "crowds the spawn point at " + Text(everySpot[k]));
   }
+}
+
+void CheckSpot(const World& w, const std::vector<OldSpot>& old, const std::vector<bsp::Vec3>& everySpot, size_t self,
+               std::map<std::string, Reach>* reaches, const AddedSpot& s, std::vector<std::string>* faults) {
+  const int team = TeamOf(s.classname);
+  CheckPlace(w, everySpot, self, &reaches->at(s.classname), w.HeldToZones(team) ? team : 0, s.classname, s.origin,
+             faults);
+  const std::string name = s.classname + " at " + Text(s.origin) + ": ";
   const std::set<long> yaws = NearestYaws(old, s);
   if (yaws.count(std::lround(s.yaw)) == 0) faults->push_back(name + "does not face as the nearest old spot");
 }
@@ -326,6 +352,106 @@ FillJudgement JudgeFill(const std::string& originalPath, const std::string& fill
   const size_t first = everySpot.size();
   for (const AddedSpot& s : j.added) everySpot.push_back(s.origin);
   for (size_t k = 0; k < j.added.size(); ++k) CheckSpot(world, old, everySpot, first + k, &reaches, j.added[k], &j.faults);
+  return j;
+}
+
+namespace {
+
+bool Whole(const bsp::Vec3& v) {
+  for (float x : v)
+    if (x != std::floor(x)) return false;
+  return true;
+}
+
+// The first earlier spot of either team that the spot at index self, of a
+// team too, is crowded by or crowds; -1 for none.
+long CrowdedByEarlier(const std::vector<std::string>& classes, const std::vector<bsp::Vec3>& at, size_t self) {
+  if (!IsSpawn(classes[self])) return -1;
+  for (size_t k = 0; k < self; ++k)
+    if (IsSpawn(classes[k]) && (ToPlayerBox(at[self], at[k]) <= 64.0f || ToPlayerBox(at[k], at[self]) <= 64.0f))
+      return static_cast<long>(k);
+  return -1;
+}
+
+// The text the repaired map must hold: the original with each moved
+// origin's value, and nothing else, changed.
+std::string WithMovedOrigins(const std::string& text, const std::map<size_t, std::string>& values) {
+  std::string out;
+  size_t copied = 0;
+  bsp::EntityScan scan(text);
+  for (size_t i = 0; scan.Next(); ++i) {
+    const auto it = values.find(i);
+    if (it == values.end()) continue;
+    for (const bsp::PairView& p : scan.Pairs()) {
+      if (p.key != "origin") continue;
+      const size_t at = static_cast<size_t>(p.value.data() - text.data());
+      out += text.substr(copied, at - copied) + it->second;
+      copied = at + p.value.size();
+      break;
+    }
+  }
+  return out + text.substr(copied);
+}
+
+}  // namespace
+
+RepairJudgement JudgeRepair(const std::string& originalPath, const std::string& repairedPath, float radius) {
+  RepairJudgement j;
+  Map a, b;
+  if (!Load(originalPath, &a, &j.faults) || !Load(repairedPath, &b, &j.faults)) return j;
+  j.readable = true;
+  const std::string text = CheckLumps(a, b, &j.faults);
+  if (a.blocks.size() != b.blocks.size()) {
+    j.faults.push_back("the repaired map has " + std::to_string(b.blocks.size()) + " blocks, the original " +
+                       std::to_string(a.blocks.size()));
+    return j;
+  }
+  // The spawn points in block order, where each stood and stands.
+  std::vector<size_t> blockOf;
+  std::vector<std::string> classes;
+  std::vector<bsp::Vec3> before, after;
+  std::map<size_t, std::string> values;
+  for (size_t i = 1; i < a.blocks.size(); ++i) {
+    const bsp::EntityBlock &x = a.blocks[i], &y = b.blocks[i];
+    const std::string c = x.Get("classname");
+    if (!IsRoundStartSpot(c)) continue;
+    blockOf.push_back(i);
+    classes.push_back(c);
+    before.push_back(bsp::ParseVec3(x.Get("origin")));
+    after.push_back(bsp::ParseVec3(y.Get("origin")));
+    if (x.Get("origin") != y.Get("origin")) values[i] = y.Get("origin");
+  }
+  if (WithMovedOrigins(a.geometry.entities, values) != text)
+    j.faults.push_back("the text changed beyond the origins of the moved spawn points");
+  const World world(a);
+  std::vector<bool> sound(before.size());
+  for (size_t k = 0; k < before.size(); ++k)
+    sound[k] = !world.Solid({before[k][0], before[k][1], before[k][2] + kLift}) &&
+               CrowdedByEarlier(classes, before, k) < 0 && values.count(blockOf[k]) == 0;
+  std::map<std::string, Reach> reaches;
+  for (const char* c : {"info_player_start", "info_player_deathmatch", "info_vip_start"}) {
+    std::vector<bsp::Vec3> sources;
+    for (size_t k = 0; k < before.size(); ++k)
+      if (classes[k] == c && sound[k]) sources.push_back({before[k][0], before[k][1], before[k][2] + kLift});
+    if (!sources.empty()) reaches.emplace(c, Reach(world, sources));
+  }
+  for (size_t k = 0; k < before.size(); ++k) {
+    if (values.count(blockOf[k]) == 0) continue;
+    j.moved.push_back({classes[k], blockOf[k], before[k], after[k]});
+    const std::string name = classes[k] + " block " + std::to_string(blockOf[k] + 1) + ": ";
+    const bsp::Vec3 lifted{before[k][0], before[k][1], before[k][2] + kLift};
+    if (!world.Solid(lifted) && CrowdedByEarlier(classes, before, k) < 0)
+      j.faults.push_back(name + "moved, but it was neither in solid nor crowded by an earlier spot");
+    if (!Whole(after[k])) j.faults.push_back(name + "moved to a place of no whole numbers");
+    const double dx = double(after[k][0]) - before[k][0], dy = double(after[k][1]) - before[k][1];
+    if (std::sqrt(dx * dx + dy * dy) > radius + 1e-3) j.faults.push_back(name + "moved beyond the radius");
+    // Held to the team's zones when it stood in one; the VIP buys nowhere.
+    const int team = IsSpawn(classes[k]) ? TeamOf(classes[k]) : 0;
+    const int zoneTeam = team != 0 && world.HeldToZones(team) && world.Buys(lifted, team) ? team : 0;
+    const auto reach = reaches.find(classes[k]);
+    CheckPlace(world, after, k, reach == reaches.end() ? nullptr : &reach->second, zoneTeam, classes[k], after[k],
+               &j.faults);
+  }
   return j;
 }
 

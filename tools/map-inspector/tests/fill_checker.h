@@ -26,9 +26,31 @@ struct FillJudgement {
 // text, then holds only spawn point blocks in the editor's form, whole
 // numbers; each added spot's standing hull is clear a unit around its spawn
 // position, lands within a step on a walkable floor, stands in a buy zone of
-// its team when the map has buy zones, is reached on foot from a spot its
+// its team when some zone of the map serves it, is reached on foot from a spot its
 // team had, crowds no other spawn point and faces as the nearest spot its
 // team had.
 FillJudgement JudgeFill(const std::string& originalPath, const std::string& filledPath);
+
+struct MovedSpot {
+  std::string classname;
+  size_t block = 0;     // index of its block, from 0
+  bsp::Vec3 from{}, to{};
+};
+
+struct RepairJudgement {
+  bool readable = false;
+  std::vector<MovedSpot> moved;      // in block order
+  std::vector<std::string> faults;   // one line for each broken rule; none when the repair is sound
+};
+
+// The rules of a repair: every lump but the entities kept, the entity text
+// the original with only the "origin" values of moved spawn points
+// changed; each moved spot stood in solid or was crowded by an earlier spot
+// of either team, and now stands at whole numbers within `radius` of where
+// it was, horizontally, in a place an added spot may take: free a unit
+// round, on a walkable floor within a step, in a zone of its team when it
+// stood in one (the VIP buys nowhere), reached on foot from the sound spots
+// its class had (when it had any) and crowding no spawn point.
+RepairJudgement JudgeRepair(const std::string& originalPath, const std::string& repairedPath, float radius);
 
 }  // namespace maptest

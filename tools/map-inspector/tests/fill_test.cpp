@@ -54,10 +54,15 @@ struct Filled {
   FillJudgement judgement;   // of the written map
 };
 
-Filled RunFill(const std::string& map, int ct, int t, const std::string& output) {
+// The fixtures of each rule ask for no spares: the spares have tests of their own.
+const std::vector<std::string> kNoSpares = {"--spare", "0"};
+
+Filled RunFill(const std::string& map, int ct, int t, const std::string& output,
+               const std::vector<std::string>& options = kNoSpares) {
   std::vector<std::string> args = {"fill", map};
   if (ct >= 0) args.insert(args.end(), {"--ct", std::to_string(ct)});
   if (t >= 0) args.insert(args.end(), {"--t", std::to_string(t)});
+  args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), {"-o", output});
   Filled f;
   f.run = RunTool(args);
@@ -73,8 +78,9 @@ std::string LineOf(const ToolRun& run, size_t n) {
 }
 
 // The room with these blocks filled: the map in dir, the output beside it.
-Filled FillRoomWith(const TempDir& dir, const std::vector<std::string>& blocks, int ct, int t) {
-  return RunFill(Room(dir, "room.bsp", blocks), ct, t, dir.File("filled.bsp"));
+Filled FillRoomWith(const TempDir& dir, const std::vector<std::string>& blocks, int ct, int t,
+                    const std::vector<std::string>& options = kNoSpares) {
+  return RunFill(Room(dir, "room.bsp", blocks), ct, t, dir.File("filled.bsp"), options);
 }
 
 std::string Faults(const FillJudgement& j) {
@@ -150,6 +156,24 @@ const RuleCase kRuleCases[] = {
      -1, 6,
      "T, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
      [](const AddedSpot& s) { return s.origin[0] <= -225 && s.origin[1] <= -225; }},
+    // A zone whose team is out of 0..2 serves both: the game makes it 0.
+    {"InAZoneOfNoTeam",
+     {SpotBlock({"T", "-400 -400 36"}), Zone(1, "3")},
+     -1, 6,
+     "T, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
+     [](const AddedSpot& s) { return s.origin[0] <= -225 && s.origin[1] <= -225; }},
+    {"InAZoneOfANegativeTeam",
+     {SpotBlock({"CT", "-400 -400 36"}), Zone(1, "-1")},
+     6, -1,
+     "CT, 6 asked: 1 player, 1 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 5 spots added",
+     [](const AddedSpot& s) { return s.origin[0] <= -225 && s.origin[1] <= -225; }},
+    // Only the terrorists' zone: the counter-terrorists buy nowhere, and no
+    // zone holds their spots: more than the zone they stand in holds (15).
+    {"ZoneOfTheOtherTeamOnly",
+     {SpotBlock({"CT", "-400 -400 36"}), Zone(1, "1")},
+     20, -1,
+     "CT, 20 asked: 1 player, 1 at once, 0 stuck -> 20 players, 20 at once, 0 stuck, 19 spots added",
+     Always},
     // The terrorists stand where the first new CT spot would go.
     {"ClearOfTheOtherTeam",
      {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"T", "-318 -400 36"})},
@@ -235,24 +259,19 @@ const RoomCase kRoomCases[] = {
      -1, 16,
      "T, 16 asked: 2 players, 2 at once, 0 stuck -> no room: 13 of the 14 spots needed fit, 15 at once at most",
      15},
-    // Only the terrorists' zone: the counter-terrorists buy nowhere.
-    {"ZoneOfTheOtherTeam",
-     {SpotBlock({"CT", "-400 -400 36"}), Zone(2, "1")},
-     3, -1,
-     "CT, 3 asked: 1 player, 1 at once, 0 stuck -> no room: 0 of the 2 spots needed fit, 1 at once at most",
-     1},
     {"NoSpotToWalkFrom",
      {SpotBlock({"T", "400 400 36"})},
      2, -1,
      "CT, 2 asked: 0 players, 0 at once, 0 stuck -> no room: 0 of the 2 spots needed fit, 0 at once at most "
      "(the team has no spot to walk from)",
      0},
-    // The one spot is in the wall: no player stands there to walk from.
+    // The one spot is in the wall: it serves nobody, and no player stands
+    // there to walk from.
     {"OnlyAStuckSpot",
      {SpotBlock({"CT", "520 0 36"})},
      2, -1,
-     "CT, 2 asked: 1 player, 1 at once, 1 stuck -> no room: 0 of the 1 spot needed fit, 1 at once at most",
-     1},
+     "CT, 2 asked: 1 player, 0 at once, 1 stuck -> no room: 0 of the 2 spots needed fit, 0 at once at most",
+     0},
 };
 
 class FillRoom : public testing::TestWithParam<RoomCase> {};
@@ -274,6 +293,124 @@ TEST_P(FillRoom, SaysHowManyFitAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Room, FillRoom, testing::ValuesIn(kRoomCases),
                          [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+// A stuck spot takes a player but serves none: the fill gives the team the
+// players it asks who can move.
+TEST(Fill, FillsPastAStuckSpot) {
+  TempDir dir;
+  const Filled f = FillRoomWith(dir, {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"CT", "520 0 36"})}, 3, -1);
+  ASSERT_EQ(f.run.status, 0) << f.run.out << f.run.err;
+  EXPECT_EQ(LineOf(f.run, 1),
+            "CT, 3 asked: 2 players, 1 at once, 1 stuck -> 4 players, 3 at once, 1 stuck, 2 spots added");
+  EXPECT_EQ(f.judgement.added.size(), 2u);
+  EXPECT_EQ(Faults(f.judgement), "");
+  EXPECT_EQ(LineStarting(RunTool({"check", dir.File("filled.bsp")}).out, "CT:"),
+            "CT: 4 players, 3 at once, 1 stuck, 0 crowded, 0 at 0 0 0");
+}
+
+// Spares beyond the players asked, where room allows: a quarter of them
+// rounded up unless --spare says how many; missing spares are no failure.
+// The bundled map's counter-terrorists have two spots and room for 13 more
+// in their buy zone.
+struct SpareCase {
+  const char* name;
+  int ct;
+  std::vector<std::string> options;
+  const char* teamLine;
+  int status;
+};
+
+void PrintTo(const SpareCase& c, std::ostream* os) { *os << c.name; }
+
+const SpareCase kSpareCases[] = {
+    {"AQuarterByDefault", 6, {},
+     "CT, 6 asked: 2 players, 2 at once, 0 stuck -> 8 players, 8 at once, 0 stuck, 6 spots added (2 of 2 spares)", 0},
+    {"AsManyAsAsked", 6, {"--spare", "1"},
+     "CT, 6 asked: 2 players, 2 at once, 0 stuck -> 7 players, 7 at once, 0 stuck, 5 spots added (1 of 1 spare)", 0},
+    {"NoneAsked", 6, {"--spare", "0"},
+     "CT, 6 asked: 2 players, 2 at once, 0 stuck -> 6 players, 6 at once, 0 stuck, 4 spots added", 0},
+    {"ShortOfSpares", 14, {},
+     "CT, 14 asked: 2 players, 2 at once, 0 stuck -> 15 players, 15 at once, 0 stuck, 13 spots added (1 of 4 spares)", 0},
+    {"ForATeamThatServesItsPlayers", 2, {},
+     "CT, 2 asked: 2 players, 2 at once, 0 stuck -> 3 players, 3 at once, 0 stuck, 1 spot added (1 of 1 spare)", 0},
+    // Short of the players asked: what fits goes in with --most, else nothing.
+    {"TheMostThatFits", 16, {"--most"},
+     "CT, 16 asked: 2 players, 2 at once, 0 stuck -> 15 players, 15 at once, 0 stuck, 13 spots added: 13 of the 14 "
+     "spots needed fit",
+     0},
+    {"NotTheMostWithout", 16, {},
+     "CT, 16 asked: 2 players, 2 at once, 0 stuck -> no room: 13 of the 14 spots needed fit, 15 at once at most", 1},
+    {"TheMostWithNoneNeeded", 2, {"--most", "--spare", "0"},
+     "CT, 2 asked: 2 players, 2 at once, 0 stuck -> 2 players, 2 at once, 0 stuck, 0 spots added", 0},
+};
+
+class FillSpares : public testing::TestWithParam<SpareCase> {};
+
+TEST_P(FillSpares, AddedWhereRoomAllows) {
+  const SpareCase& c = GetParam();
+  TempDir dir;
+  const Filled f = RunFill(BundledMap(), c.ct, -1, dir.File("filled.bsp"), c.options);
+  EXPECT_EQ(f.run.status, c.status) << f.run.out << f.run.err;
+  EXPECT_EQ(LineOf(f.run, 1), c.teamLine) << f.run.out;
+  EXPECT_EQ(f.written, c.status == 0);
+  if (!f.written) return;
+  EXPECT_EQ(Faults(f.judgement), "");
+  // "..., K spots added ...": the spots the written map has after the original's.
+  const std::string line = c.teamLine;
+  EXPECT_EQ(f.judgement.added.size(), static_cast<size_t>(std::stoi(line.substr(line.rfind(", ") + 2))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Box, FillSpares, testing::ValuesIn(kSpareCases),
+                         [](const testing::TestParamInfo<SpareCase>& info) { return std::string(info.param.name); });
+
+// With --most the run writes when any team got a spot, and nothing when
+// no team has room for one it needs.
+TEST(Fill, TheMostOfTwoTeams) {
+  TempDir dir;
+  // The counter-terrorists' one spot is in the wall: no room for any.
+  const std::string map = Room(dir, "room.bsp", {SpotBlock({"CT", "520 0 36"}), SpotBlock({"T", "400 400 36"})});
+  const Filled both = RunFill(map, 2, 3, dir.File("both.bsp"), {"--most"});
+  EXPECT_EQ(both.run.status, 0) << both.run.out;
+  EXPECT_EQ(LineOf(both.run, 1), "CT, 2 asked: 1 player, 0 at once, 1 stuck -> no room: 0 of the 2 spots needed fit, 0 "
+                                 "at once at most");
+  EXPECT_EQ(LineOf(both.run, 2), "T, 3 asked: 1 player, 1 at once, 0 stuck -> 4 players, 4 at once, 0 stuck, 3 spots "
+                                 "added (1 of 1 spare)");
+  EXPECT_EQ(Faults(both.judgement), "");
+  const Filled none = RunFill(map, 2, -1, dir.File("none.bsp"), {"--most"});
+  EXPECT_EQ(none.run.status, 1) << none.run.out;
+  EXPECT_EQ(LineStarting(none.run.out, "nothing written:"), "nothing written: no team has room for a spot it needs");
+  EXPECT_FALSE(none.written);
+}
+
+// --repair mends the teams' spots first, then fills: the same map as a
+// repair, then a fill of what it wrote.
+TEST(Fill, RepairFirstIsARepairThenAFill) {
+  TempDir dir;
+  const std::string map = Room(dir, "room.bsp", {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"CT", "520 0 36"}),
+                                                 SpotBlock({"CT", "-360 -400 36"}), SpotBlock({"T", "400 400 20"})});
+  const Filled f = RunFill(map, 6, 2, dir.File("filled.bsp"), {"--repair"});
+  ASSERT_EQ(f.run.status, 0) << f.run.out << f.run.err;
+  EXPECT_EQ(Lines(f.run.out),
+            (std::vector<std::string>{
+                "map: " + map,
+                "CT block 3 at 520 0 36: stuck -> moved to 494 0 36 (26 units)",
+                "CT block 4 at -360 -400 36: crowds block 2 at -400 -400 36 -> moved to -318 -400 36 (42 units)",
+                "T block 5 at 400 400 20: stuck -> moved to 400 400 36 (0 units)",
+                "CT, 6 asked: 3 players, 1 at once, 1 stuck -> 8 players, 8 at once, 0 stuck, 5 spots added (2 of 2 "
+                "spares)",
+                "T, 2 asked: 1 player, 0 at once, 1 stuck -> 3 players, 3 at once, 0 stuck, 2 spots added (1 of 1 "
+                "spare)",
+                "written: " + dir.File("filled.bsp") + " (12 entity blocks, 3 moved, 7 added)",
+                "verdict: players who have " + map + " can join a server running " + dir.File("filled.bsp") +
+                    " (same checksum 66e6bd71)"}));
+  const ToolRun repair = RunTool({"repair", map, "-o", dir.File("repaired.bsp")});
+  ASSERT_EQ(repair.status, 0) << repair.out;
+  EXPECT_EQ(JudgeRepair(map, dir.File("repaired.bsp"), 64).faults, std::vector<std::string>{});
+  const Filled then = RunFill(dir.File("repaired.bsp"), 6, 2, dir.File("then.bsp"), {});
+  ASSERT_EQ(then.run.status, 0) << then.run.out;
+  EXPECT_EQ(Faults(then.judgement), "");
+  EXPECT_EQ(ReadBytes(dir.File("filled.bsp")), ReadBytes(dir.File("then.bsp")));
+}
 
 // The margin is the fill's own: the game takes a spot touching the wall.
 TEST(Fill, TheGameWouldTakeTheSpotTheMarginRefuses) {
@@ -393,20 +530,22 @@ TEST(Fill, ArgumentsTheVerbRefuses) {
       {"fill", map, "--ct", "four", "-o", out},
       {"fill", map, "--ct", "4", "--ct", "5", "-o", out},
       {"fill", map, "--t", "513", "-o", out},
-      {"fill", map, map, "--t", "4", "-o", out},
+      {"fill", map, "--t", "4", "-j", "0", "-o", out},
+      {"fill", map, "--t", "4", "-j", "-o", out},
       {"fill", map, "--t", "4", "-o", out, "-o", out},
       {"fill", map, "--vip", "1", "-o", out},
       {"fill", map, "--t"},
+      {"fill", map, "--ct", "4", "--spare", "-1", "-o", out},
+      {"fill", map, "--ct", "4", "--spare", "x", "-o", out},
+      {"fill", map, "--ct", "4", "--spare", "65", "-o", out},
+      {"fill", map, "--ct", "4", "--spare", "1", "--spare", "1", "-o", out},
+      {"fill", map, "--ct", "4", "--spare", "-o", out},
+      {"fill", map, "--ct", "4", "--most", "--most", "-o", out},
+      {"fill", map, "--ct", "4", "--repair", "--repair", "-o", out},
+      {"fill", map, "--most", "-o", out},   // no team
+      {"fill", map, "--ct", "4", "--radius", "10", "-o", out},
   };
-  const std::string usage = LineStarting(RunTool({}).err, "usage:");
-  ASSERT_FALSE(usage.empty());
-  for (const std::vector<std::string>& args : cases) {
-    const ToolRun run = RunTool(args);
-    EXPECT_EQ(run.status, 2) << args.size();
-    EXPECT_EQ(run.err, usage + "\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_FALSE(FileExists(out));
-  }
+  ExpectUsageErrors(cases, out);
 }
 
 // The map is never written over, by its own name or another.
@@ -496,17 +635,14 @@ int FitsAtOnce(const std::string& line) {
 // fits; every map written is judged and checked.
 TEST(FillSharedMaps, EveryMapFilledOrToldItsRoom) {
   if (!FileExists(SharedMapsDir())) GTEST_SKIP() << SharedMapsDir() << " is absent; the shared maps are not here";
-  std::vector<std::string> maps;
-  for (const auto& entry : std::filesystem::directory_iterator(SharedMapsDir()))
-    if (entry.path().extension() == ".bsp") maps.push_back(entry.path().string());
-  std::sort(maps.begin(), maps.end());
+  const std::vector<std::string> maps = SharedMapPaths();
   ASSERT_FALSE(maps.empty());
   TempDir dir;
   for (const std::string& map : maps) {
     SCOPED_TRACE(map);
     const std::string out = dir.File("filled.bsp");
     std::remove(out.c_str());
-    const Filled both = RunFill(map, 16, 16, out);
+    const Filled both = RunFill(map, 16, 16, out, {});
     ASSERT_TRUE(both.run.status == 0 || both.run.status == 1) << both.run.out << both.run.err;
     EXPECT_EQ(both.written, both.run.status == 0);
     const std::vector<std::string> lines = Lines(both.run.out);
@@ -535,6 +671,39 @@ TEST(FillSharedMaps, EveryMapFilledOrToldItsRoom) {
       EXPECT_EQ(Faults(both.judgement), "");
       EXPECT_EQ(LineStarting(both.run.out, "verdict:").find("cannot"), std::string::npos);
     }
+  }
+}
+
+// Every shared map filled with --repair, both teams to 16: what it writes
+// is a repair judged sound, then a fill judged sound.
+TEST(FillSharedMaps, EveryMapRepairedAndFilledSoundly) {
+  if (!FileExists(SharedMapsDir())) GTEST_SKIP() << SharedMapsDir() << " is absent; the shared maps are not here";
+  const std::vector<std::string> maps = SharedMapPaths();
+  TempDir dir;
+  for (const std::string& map : maps) {
+    SCOPED_TRACE(map);
+    for (const char* name : {"filled.bsp", "repaired.bsp", "then.bsp"}) std::remove(dir.File(name).c_str());
+    const Filled f = RunFill(map, 16, 16, dir.File("filled.bsp"), {"--repair", "--most"});
+    ASSERT_TRUE(f.run.status == 0 || f.run.status == 1) << f.run.out << f.run.err;
+    const ToolRun repair = RunTool({"repair", map, "-o", dir.File("repaired.bsp")});
+    ASSERT_TRUE(repair.status == 0 || repair.status == 1) << repair.out << repair.err;
+    // A repair that mends nothing writes nothing: the fill then reads the map itself.
+    const std::string repaired = FileExists(dir.File("repaired.bsp")) ? dir.File("repaired.bsp") : map;
+    if (repaired != map) {
+      EXPECT_EQ(JudgeRepair(map, repaired, 64).faults, std::vector<std::string>{});
+    }
+    const Filled then = RunFill(repaired, 16, 16, dir.File("then.bsp"), {"--most"});
+    EXPECT_EQ(then.run.status, f.run.status) << then.run.out;
+    EXPECT_EQ(f.written, then.written);
+    if (!f.written) continue;
+    EXPECT_EQ(Faults(then.judgement), "");
+    // The same text; the lumps of a map written twice may lie elsewhere.
+    bsp::Geometry once, twice;
+    std::string error;
+    ASSERT_TRUE(bsp::LoadGeometryFile(dir.File("filled.bsp"), &once, &error)) << error;
+    ASSERT_TRUE(bsp::LoadGeometryFile(dir.File("then.bsp"), &twice, &error)) << error;
+    EXPECT_EQ(once.entities, twice.entities);
+    EXPECT_EQ(LineStarting(f.run.out, "verdict:").find("cannot"), std::string::npos);
   }
 }
 

@@ -153,7 +153,8 @@ void ExpectTheGameFillsAsTheTool(const std::string& path, const FillAsked& asked
   const std::string byTool = dir.File("tool.bsp");
   std::vector<std::string> args = {"fill", path};
   for (const std::string& option : asked.options) args.insert(args.end(), {option, std::to_string(n)});
-  args.insert(args.end(), {"-o", byTool});
+  // The game's fill adds what fits, spares among them.
+  args.insert(args.end(), {"--most", "-o", byTool});
   const maptest::ToolRun run = maptest::RunTool(args);
   ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
 
@@ -168,11 +169,10 @@ void ExpectTheGameFillsAsTheTool(const std::string& path, const FillAsked& asked
   for (const sim::NetMessage& m : s.Messages().UserMessages("SayText", admin.index)) told.push_back(m.Str(1));
   ASSERT_EQ(told.size(), asked.options.size());
   for (const std::string& line : told) {
-    if (line.rfind("Room for only ", 0) != 0) continue;
-    // No room in the game, none in the tool: the same figure.
+    if (line.rfind("Room for no more ", 0) != 0) continue;
+    // No room in the game, none in the tool.
     EXPECT_EQ(run.status, 1) << line << run.out;
-    const std::string room = line.substr(14, line.find(' ', 14) - 14);
-    EXPECT_NE(run.out.find("no room: " + room + " of "), std::string::npos) << line << run.out;
+    EXPECT_NE(run.out.find("no room: 0 of "), std::string::npos) << line << run.out;
   }
   if (run.status == 1) return;
   s.SetCvar("map_save_name", "filled");
@@ -206,8 +206,9 @@ TEST(GameAgreement, TheGamesFillIsTheToolsAndIsSound) {
 }
 
 // The box room with a fixture for each rule, filled in the game: walls and
-// steps of solid brush entities, a ledge, a pen, the buy zones, the other
-// team, both teams at once, the nearest spot's facing.
+// steps of solid brush entities, a ledge, a pen, the buy zones (one of no
+// team, none of the team), a stuck spot, the other team, both teams at
+// once, the nearest spot's facing.
 TEST(GameAgreement, EachRulesFixtureFillsInTheGameAsWithTheTool) {
   using maptest::Brush;
   using maptest::BrushBlock;
@@ -234,6 +235,9 @@ TEST(GameAgreement, EachRulesFixtureFillsInTheGameAsWithTheTool) {
     {"in the buy zone", {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"CT", "-400 -300 36"}), zone(1, "2"), zone(2, "1")},
      ct, 15},
     {"no room outside the buy zone", {SpotBlock({"T", "400 400 36"}), zone(1, "2"), zone(2, "1")}, t, 16},
+    {"a zone of no team serves both", {SpotBlock({"T", "-400 -400 36"}), zone(1, "3")}, t, 6},
+    {"no zone of the team", {SpotBlock({"CT", "-400 -400 36"}), zone(1, "1")}, ct, 20},
+    {"past a stuck spot", {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"CT", "520 0 36"})}, ct, 3},
     {"clear of the other team", {SpotBlock({"CT", "-400 -400 36"}), SpotBlock({"T", "-318 -400 36"})}, ct, 6},
     {"both teams side by side", {SpotBlock({"CT", "-100 300 36"}), SpotBlock({"T", "100 300 36"})}, both, 8},
   };
@@ -245,6 +249,98 @@ TEST(GameAgreement, EachRulesFixtureFillsInTheGameAsWithTheTool) {
     const std::string path = dir.File("fill_room.bsp");
     maptest::WriteBytes(path, maptest::WithEntityText(maptest::ReadBytes(maptest::BundledMap()), text));
     ExpectTheGameFillsAsTheTool(path, f.asked, f.n);
+  }
+}
+
+// The repair in the game (More 3) moves what `tessary-map repair` moves, to
+// the same places, the judge finds every move sound, and one undo takes it
+// all back.
+void ExpectTheGameRepairsAsTheTool(const std::string& path, const std::vector<std::string>& told) {
+  maptest::TempDir dir;
+  const std::string byTool = dir.File("tool.bsp");
+  const maptest::ToolRun run = maptest::RunTool({"repair", path, "-o", byTool});
+  ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
+
+  sim::Server s;
+  sim::ConnectResult admin;
+  ASSERT_NO_FATAL_FAILURE(EditOnMap(s, path, &admin));
+  s.ClientCommand(admin.index, {"dumpent"});
+  const std::string original = s.ReadRootText("tessary_mm-cur.txt");
+  s.Messages().Clear();
+  s.ClientCommand(admin.index, {"slot9"});
+  s.ClientCommand(admin.index, {"slot3"});
+  std::vector<std::string> said;
+  for (const sim::NetMessage& m : s.Messages().UserMessages("SayText", admin.index)) said.push_back(m.Str(1));
+  EXPECT_EQ(said, told);
+  s.SetCvar("map_save_name", "repaired");
+  s.ClientCommand(admin.index, {"slot6"});
+  s.ClientCommand(admin.index, {"slot1"});
+  const std::string byGame = s.GameDirPath() + "/maps/repaired.bsp";
+  ASSERT_TRUE(maptest::FileExists(byGame));
+  const maptest::RepairJudgement game = maptest::JudgeRepair(path, byGame, 64);
+  ASSERT_TRUE(game.readable);
+  EXPECT_TRUE(game.faults.empty()) << game.faults.front();
+  if (run.status == 0 || maptest::FileExists(byTool)) {
+    const maptest::RepairJudgement tool = maptest::JudgeRepair(path, byTool, 64);
+    ASSERT_EQ(game.moved.size(), tool.moved.size()) << run.out;
+    for (size_t i = 0; i < game.moved.size(); i++) {
+      EXPECT_EQ(game.moved[i].block, tool.moved[i].block);
+      EXPECT_EQ(game.moved[i].to, tool.moved[i].to) << "spot " << i;
+    }
+  } else {
+    EXPECT_TRUE(game.moved.empty());
+  }
+  s.Messages().Clear();
+  s.ClientCommand(admin.index, {"slot8"});
+  std::vector<std::string> undone;
+  for (const sim::NetMessage& m : s.Messages().UserMessages("SayText", admin.index)) undone.push_back(m.Str(1));
+  ASSERT_FALSE(undone.empty());
+  if (!game.moved.empty()) {
+    EXPECT_EQ(undone[0].rfind("Undone: Spawn points repaired: ", 0), 0u) << undone[0];
+  }
+  s.ClientCommand(admin.index, {"dumpent"});
+  EXPECT_EQ(s.ReadRootText("tessary_mm-cur.txt"), original)
+      << "one undo takes the whole repair back";
+}
+
+// The box room, no buy zones: a fixture for each fault a repair mends or
+// leaves.
+TEST(GameAgreement, EachRepairFixtureInTheGameAsWithTheTool) {
+  using maptest::Brush;
+  using maptest::BrushBlock;
+  using maptest::SpotBlock;
+  const std::string soundT = "Every info_player_deathmatch spawn point is sound.\n";
+  const std::string soundCT = "Every info_player_start spawn point is sound.\n";
+  const std::string soundVip = "Every info_vip_start spawn point is sound.\n";
+  struct Fixture {
+    const char* name;
+    std::vector<std::string> blocks;
+    std::vector<std::string> told;
+  };
+  const Fixture fixtures[] = {
+    {"stuck into the floor", {SpotBlock({"CT", "-300 -300 30"}), SpotBlock({"CT", "-100 -300 36"})},
+     {"Spawn points repaired: 1 info_player_start moved.\n", soundT, soundVip}},
+    {"stuck against the +x wall", {SpotBlock({"CT", "300 0 36"}), SpotBlock({"CT", "496 0 36"})},
+     {"Spawn points repaired: 1 info_player_start moved.\n", soundT, soundVip}},
+    {"stuck in a solid brush entity",
+     {SpotBlock({"CT", "-100 -300 36"}), SpotBlock({"CT", "-250 -300 36"}), BrushBlock(Brush{"func_wall", 1, nullptr, "0 0 0"})},
+     {"Spawn points repaired: 1 info_player_start moved.\n", soundT, soundVip}},
+    {"a crowded pair: the later moves", {SpotBlock({"CT", "-300 100 36"}), SpotBlock({"CT", "-300 140 36"})},
+     {"Spawn points repaired: 1 info_player_start moved.\n", soundT, soundVip}},
+    {"no room near it: left", {SpotBlock({"CT", "300 0 36"}), SpotBlock({"CT", "600 0 36"})},
+     {"Spawn points repaired: 0 info_player_start moved, 1 left.\n",
+      "info_player_start #1 at 600 0 36: stuck: no sound place within 64 units, left\n", soundT, soundVip}},
+    {"a team whose only spot is stuck", {SpotBlock({"T", "200 200 30"})},
+     {soundCT, "Spawn points repaired: 1 info_player_deathmatch moved.\n", soundVip}},
+  };
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    maptest::TempDir dir;
+    std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
+    for (const std::string& b : f.blocks) text += b;
+    const std::string path = dir.File("repair_room.bsp");
+    maptest::WriteBytes(path, maptest::WithEntityText(maptest::ReadBytes(maptest::BundledMap()), text));
+    ExpectTheGameRepairsAsTheTool(path, f.told);
   }
 }
 

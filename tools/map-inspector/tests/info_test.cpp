@@ -61,7 +61,7 @@ TEST(Info, SpawnFiguresFollowTheGamesRules) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(LineStarting(run.out, "spawn points:"), "spawn points: 1 T, 2 CT, 1 VIP");
   EXPECT_EQ(LineStarting(run.out, "CT spawns:"), "CT spawns: 2 players, 1 at once, 0 stuck, 2 crowded, 0 at 0 0 0");
-  EXPECT_EQ(LineStarting(run.out, "T spawns:"), "T spawns: 1 player, 1 at once, 1 stuck, 0 crowded, 0 at 0 0 0");
+  EXPECT_EQ(LineStarting(run.out, "T spawns:"), "T spawns: 1 player, 0 at once, 1 stuck, 0 crowded, 0 at 0 0 0");
   EXPECT_EQ(LineStarting(run.out, "VIP spawns:"), "VIP spawns: 1 spot, 1 stuck");
 }
 

@@ -27,6 +27,7 @@ std::string BrushBlock(const Brush& brush) {
   block += "\"model\" \"*" + std::to_string(brush.model) + "\"\n";
   if (brush.spawnflags != nullptr) block += std::string("\"spawnflags\" \"") + brush.spawnflags + "\"\n";
   if (brush.origin != nullptr) block += std::string("\"origin\" \"") + brush.origin + "\"\n";
+  if (brush.keys != nullptr) block += brush.keys;
   return block + "}\n";
 }
 

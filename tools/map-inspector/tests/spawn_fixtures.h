@@ -29,6 +29,7 @@ struct Brush {
   int model;
   const char* spawnflags;   // null: the block has none
   const char* origin;       // null: the block has none
+  const char* keys = nullptr;   // more "key" "value" lines, or none
 };
 
 // One spawn point's block.

@@ -1,8 +1,11 @@
 #include "tool_run.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +60,14 @@ ToolRun RunPython(const std::string& script, const std::vector<std::string>& arg
 
 std::string BundledMap() { return std::string(TESSARY_BUNDLED_MAPS) + "/tessary_box.bsp"; }
 std::string SharedMapsDir() { return TESSARY_SHARED_MAPS; }
+
+std::vector<std::string> SharedMapPaths() {
+  std::vector<std::string> maps;
+  for (const auto& entry : std::filesystem::directory_iterator(SharedMapsDir()))
+    if (entry.path().extension() == ".bsp") maps.push_back(entry.path().string());
+  std::sort(maps.begin(), maps.end());
+  return maps;
+}
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -103,6 +114,20 @@ std::string LineStarting(const std::string& text, const std::string& prefix) {
       ++matches;
     }
   return matches == 1 ? found : std::string();
+}
+
+void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const std::string& output) {
+  const std::string usage = LineStarting(RunTool({}).err, "usage:");
+  ASSERT_FALSE(usage.empty());
+  for (const std::vector<std::string>& args : cases) {
+    const ToolRun run = RunTool(args);
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    EXPECT_EQ(run.status, 2) << line;
+    EXPECT_EQ(run.err, usage + "\n") << line;
+    EXPECT_EQ(run.out, "") << line;
+    EXPECT_FALSE(FileExists(output)) << line;
+  }
 }
 
 }  // namespace maptest

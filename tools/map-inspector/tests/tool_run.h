@@ -21,6 +21,8 @@ ToolRun RunPython(const std::string& script, const std::vector<std::string>& arg
 
 std::string BundledMap();   // maps/tessary_box.bsp
 std::string SharedMapsDir();
+// The .bsp files in SharedMapsDir(), by name.
+std::vector<std::string> SharedMapPaths();
 bool FileExists(const std::string& path);
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
@@ -39,6 +41,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Each of the argument lists is refused as a usage error: status 2, the
+// usage line alone on stderr, nothing on stdout and `output` never made.
+void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const std::string& output);
 
 // The lines of a text, without their newlines.
 std::vector<std::string> Lines(const std::string& text);
