@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test every target:
 # the 32-bit toolchain, the Windows cross compiler and Wine to run its tests,
-# GoogleTest's sources, Google Benchmark, and Chromium for the picture check.
+# GoogleTest's sources, Google Benchmark, and Chromium for the picture and
+# report page checks.
 set -euo pipefail
 packages=(cmake g++ g++-multilib googletest libbenchmark-dev python3 binutils
           g++-mingw-w64-i686 wine wine32:i386 chromium)

@@ -77,6 +77,11 @@ spawnpoint_checks "1"
 // How many players of each team "Fill spawn points" (main menu 7) makes room
 // for at one round start; 0: half the server's player slots, rounded up.
 spawnpoint_fill_count "0"
+
+// Spare spawn points the fill adds beyond those, where room allows, for the
+// players of the last round still standing near the spawn points when the
+// next one starts: -1 a quarter of the count, rounded up; 0 none.
+spawnpoint_fill_spare "-1"
 EOF
 
 cat > "$root/plugins.ini.txt" <<'EOF'
