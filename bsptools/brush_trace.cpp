@@ -1,9 +1,11 @@
 // A hull traced through the world and the solid brush entities at once, as
 // the engine clips a player's move against everything in its way.
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "bsptools/bsp.h"
+#include "bsptools/brush_grid.h"
 #include "bsptools/hull_tree.h"
 
 namespace bsp {
@@ -57,20 +59,33 @@ bool Overlap(const float a[6], const float b[6]) {
   return a[0] <= b[3] && a[3] >= b[0] && a[1] <= b[4] && a[4] >= b[1] && a[2] <= b[5] && a[5] >= b[2];
 }
 
-// The world, then each brush whose bounds the swept box meets; `boundsOf`
-// gives brush i's.
+// Brush i's trace when its bounds meet the box, kept when it is nearer;
+// false once the line is all in solid.
+template <typename BoundsOf>
+bool Meet(const Geometry& g, int hull, const Vec3& start, const Vec3& end, const SolidBrush* brushes, size_t i,
+          const float box[6], BoundsOf& boundsOf, TraceHit* best) {
+  if (!Overlap(box, boundsOf(i))) return true;
+  const TraceHit hit = TraceBrush(g, brushes[i], hull, start, end);
+  const bool startSolid = best->startSolid || hit.startSolid;
+  if (hit.fraction < best->fraction || hit.allSolid) *best = hit;
+  best->startSolid = startSolid;
+  return !best->allSolid;
+}
+
+// The world, then each brush whose bounds the swept box meets, in order;
+// `boundsOf` gives brush i's. `near` (n of them, ascending) are the only
+// brushes that can meet it, or null for all.
 template <typename BoundsOf>
 TraceHit TraceAmong(const Geometry& g, int hull, const Vec3& start, const Vec3& end, const SolidBrush* brushes,
-                    size_t count, BoundsOf boundsOf) {
+                    size_t count, BoundsOf boundsOf, const float box[6], const uint32_t* near, size_t n) {
   TraceHit best = TraceHull(g, hull, start, end);
-  float box[6];
-  SweptBox(hull, start, end, box);
-  for (size_t i = 0; i < count && !best.allSolid; ++i) {
-    if (!Overlap(box, boundsOf(i))) continue;
-    const TraceHit hit = TraceBrush(g, brushes[i], hull, start, end);
-    const bool startSolid = best.startSolid || hit.startSolid;
-    if (hit.fraction < best.fraction || hit.allSolid) best = hit;
-    best.startSolid = startSolid;
+  if (best.allSolid) return best;
+  if (near == nullptr) {
+    for (size_t i = 0; i < count; ++i)
+      if (!Meet(g, hull, start, end, brushes, i, box, boundsOf, &best)) break;
+  } else {
+    for (size_t k = 0; k < n; ++k)
+      if (!Meet(g, hull, start, end, brushes, near[k], box, boundsOf, &best)) break;
   }
   return best;
 }
@@ -88,21 +103,29 @@ TraceHit TraceBrush(const Geometry& g, const SolidBrush& b, int hull, const Vec3
 
 TraceHit TraceHullAmong(const Geometry& g, int hull, const Vec3& start, const Vec3& end, const SolidBrush* brushes,
                         size_t count) {
-  float bounds[6];
-  return TraceAmong(g, hull, start, end, brushes, count, [&](size_t i) {
+  float bounds[6], box[6];
+  SweptBox(hull, start, end, box);
+  auto boundsOf = [&](size_t i) {
     LinkedBounds(g, brushes[i], bounds);
     return bounds;
-  });
+  };
+  return TraceAmong(g, hull, start, end, brushes, count, boundsOf, box, nullptr, 0);
 }
 
 BrushSet::BrushSet(const Geometry& g, std::vector<SolidBrush> brushes) : brushes_(std::move(brushes)) {
   bounds_.resize(6 * brushes_.size());
   for (size_t i = 0; i < brushes_.size(); ++i) LinkedBounds(g, brushes_[i], &bounds_[6 * i]);
+  grid_.Build(bounds_);
 }
 
 TraceHit BrushSet::TraceHull(const Geometry& g, int hull, const Vec3& start, const Vec3& end) const {
-  return TraceAmong(g, hull, start, end, brushes_.data(), brushes_.size(),
-                    [this](size_t i) { return &bounds_[6 * i]; });
+  float box[6];
+  SweptBox(hull, start, end, box);
+  uint32_t near[512];
+  const size_t n = grid_.Near(box, near, sizeof near / sizeof near[0]);
+  auto boundsOf = [this](size_t i) { return &bounds_[6 * i]; };
+  return TraceAmong(g, hull, start, end, brushes_.data(), brushes_.size(), boundsOf, box,
+                    n == SIZE_MAX ? nullptr : near, n);
 }
 
 }  // namespace bsp

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "bsptools/brush_grid.h"
+
 namespace bsp {
 
 constexpr int kLumpCount = 15;
@@ -154,6 +156,7 @@ class BrushSet {
  private:
   std::vector<SolidBrush> brushes_;
   std::vector<float> bounds_;   // six a brush: low x y z, high x y z
+  BrushGrid grid_;
 };
 
 // Entity text: blocks of "key" "value" pairs in file order (duplicates kept, in order).

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "bsptools/bsp.h"
 
@@ -22,11 +24,30 @@ class HullTree {
   int Head() const { return head_; }
   size_t Size() const { return clip_ ? g_.clipnodes.size() : g_.nodes.size(); }  // of the array it reads
   // The plane and children of node `num`; false when either is out of range.
-  bool Split(int num, const Plane** plane, int children[2]) const;
+  // Inline: every step of every trace asks.
+  bool Split(int num, const Plane** plane, int children[2]) const {
+    return clip_ ? SplitOf(g_.clipnodes, num, plane, children) : SplitOf(g_.nodes, num, plane, children);
+  }
   // What a negative child (or head) stands for; a missing leaf reads as solid.
-  int Contents(int child) const;
+  int Contents(int child) const {
+    if (clip_) return child;
+    const int64_t leaf = -1 - static_cast<int64_t>(child);
+    if (leaf < 0 || static_cast<uint64_t>(leaf) >= g_.leafs.size()) return kContentsSolid;
+    return g_.leafs[static_cast<size_t>(leaf)].contents;
+  }
 
  private:
+  template <typename N>
+  bool SplitOf(const std::vector<N>& nodes, int num, const Plane** plane, int children[2]) const {
+    if (num < 0 || static_cast<size_t>(num) >= nodes.size()) return false;
+    const N& node = nodes[static_cast<size_t>(num)];
+    if (node.planenum < 0 || static_cast<size_t>(node.planenum) >= g_.planes.size()) return false;
+    *plane = &g_.planes[static_cast<size_t>(node.planenum)];
+    children[0] = node.children[0];
+    children[1] = node.children[1];
+    return true;
+  }
+
   const Geometry& g_;
   bool clip_;
   int head_;

@@ -110,10 +110,39 @@ Vec3 Offset(const Vec3& p, const Vec3& by, float sign) {
   return {p[0] + sign * by[0], p[1] + sign * by[1], p[2] + sign * by[2]};
 }
 
+// A line of no length crosses no plane: the walk goes straight down to the
+// point's contents, within the walk's own limits. 1 open, 0 blocked (or
+// abandoned), -1 when a side cannot be told (NaN) and the walk must decide.
+template <typename Tree>
+int PointOpen(const Tree& hull, int num, const Vec3& p) {
+  size_t budget = 2 * hull.Size() + 1;
+  for (int depth = 0;; ++depth) {
+    if (budget == 0 || depth > kMaxNodeDepth) return 0;
+    --budget;
+    const Plane* plane = nullptr;
+    int children[2];
+    if (num < 0 || !hull.Split(num, &plane, children)) return Blocks(num < 0 ? hull.Contents(num) : kContentsSolid) ? 0 : 1;
+    const float t = Dot(plane->normal, p) - plane->dist;
+    if (t != t) return -1;
+    num = t >= 0 ? children[0] : children[1];
+  }
+}
+
 // The line from..to through a tree, in the tree's own frame. All solid
 // comes back with fraction 0 and no plane; endPos is then left to the caller.
 template <typename Tree>
 TraceHit TraceTree(const Tree& tree, const Vec3& from, const Vec3& to) {
+  // Most of the fill's traces are of a point: whether the hull fits there.
+  if (from == to) {
+    const int open = PointOpen(tree, tree.Head(), from);
+    if (open >= 0) {
+      TraceHit hit;
+      hit.endPos = to;
+      hit.startSolid = hit.allSolid = open == 0;
+      if (open == 0) hit.fraction = 0.0f;
+      return hit;
+    }
+  }
   TraceWalk<Tree> w{tree, 2 * tree.Size() + 1, TraceHit{}};
   w.hit.allSolid = true;
   w.hit.endPos = to;

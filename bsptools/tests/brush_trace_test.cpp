@@ -361,4 +361,69 @@ TEST(BrushSetCase, TracesAsTheBrushesAmongTheWorld) {
   }
 }
 
+// Many brushes over the room's plan, so that the set files them by cells
+// and keeps the widest (the turned ones) aside: lines long and short, and
+// points, meet what the brushes met one by one do.
+TEST(BrushSetCase, FiledBrushesTraceAsAllOfThem) {
+  std::mt19937 random(20270104);
+  std::uniform_real_distribution<float> shift(0, 700), yaw(0, 360), near(-150, 150), high(-40, 260), across(-500, 500);
+  std::vector<bsp::SolidBrush> brushes;
+  std::vector<bsp::Vec3> centres;
+  for (int i = 0; i < 60; ++i) {
+    // Model 1 lies around -368 -368, model 2 around 368 368: moved back into the room.
+    const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+    const bsp::Vec3 at{sign * shift(random), sign * shift(random), 0};
+    const int kind = i % 4;
+    brushes.push_back(bsp::SolidBrush{1 + i % 2, at, kind == 1 ? bsp::Vec3{0, yaw(random), 0} : bsp::Vec3{},
+                                      kind == 2});
+    centres.push_back({at[0] - sign * 368, at[1] - sign * 368, 64});
+  }
+  brushes.push_back(bsp::SolidBrush{9, {0, 0, 0}});   // lacking from the map: everywhere
+  for (const size_t count : {brushes.size() - 1, brushes.size()}) {
+    const bsp::BrushSet set(Box(), std::vector<bsp::SolidBrush>(brushes.begin(), brushes.begin() + count));
+    int metBrush = 0;   // lines a brush stopped that the world alone did not
+    for (int hull = 0; hull < bsp::kHullCount; ++hull) {
+      for (int i = 0; i < 600; ++i) {
+        const bsp::Vec3& by = centres[static_cast<size_t>(i) % centres.size()];
+        const bsp::Vec3 start{by[0] + near(random), by[1] + near(random), high(random)};
+        bsp::Vec3 end = start;
+        if (i % 3 != 0) end = {start[0] + near(random), start[1] + near(random), start[2] + near(random) * 0.3f};
+        if (i % 50 == 1) end = {across(random), across(random), start[2]};
+        const bsp::TraceHit one = bsp::TraceHullAmong(Box(), hull, start, end, brushes.data(), count);
+        const bsp::TraceHit all = set.TraceHull(Box(), hull, start, end);
+        const bsp::TraceHit world = bsp::TraceHull(Box(), hull, start, end);
+        metBrush += (all.fraction < world.fraction || all.startSolid != world.startSolid) ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << count << " brushes, hull " << hull << " line " << i);
+        ASSERT_EQ(all.startSolid, one.startSolid);
+        ASSERT_EQ(all.allSolid, one.allSolid);
+        ASSERT_EQ(all.fraction, one.fraction);
+        ASSERT_EQ(all.endPos, one.endPos);
+        ASSERT_EQ(all.planeNormal, one.planeNormal);
+      }
+    }
+    EXPECT_GT(metBrush, 600) << count << " brushes";
+  }
+}
+
+// A trace of no length is the point's contents: in solid from start to end,
+// or free with nothing hit.
+TEST(PointTrace, IsThePointsContents) {
+  std::mt19937 random(20270105);
+  std::uniform_real_distribution<float> at(-600, 600), high(-80, 300);
+  for (int hull = 0; hull < bsp::kHullCount; ++hull) {
+    for (int i = 0; i < 500; ++i) {
+      const bsp::Vec3 p{at(random), at(random), high(random)};
+      const int contents = bsp::HullPointContents(Box(), hull, p);
+      const bool blocked = contents == bsp::kContentsSolid || contents == bsp::kContentsSky;
+      const bsp::TraceHit hit = bsp::TraceHull(Box(), hull, p, p);
+      SCOPED_TRACE(testing::Message() << "hull " << hull << " point " << i);
+      ASSERT_EQ(hit.startSolid, blocked);
+      ASSERT_EQ(hit.allSolid, blocked);
+      ASSERT_EQ(hit.fraction, blocked ? 0.0f : 1.0f);
+      ASSERT_EQ(hit.endPos, p);
+      ASSERT_EQ(hit.planeNormal, bsp::Vec3{});
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bsptools/bsp.h"
 #include "bsptools/byte_reader.h"
@@ -27,6 +28,29 @@ TEST(Crc32, RunningUpdateEqualsOneShotAtEverySplit) {
     crc = bsp::Crc32(crc, bytes + split, text.size() - split);
     EXPECT_EQ(crc ^ 0xFFFFFFFFu, 0x414FA339u) << "split at " << split;
   }
+}
+
+// Bit by bit, as the polynomial defines it.
+uint32_t BitwiseCrc(uint32_t crc, const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+
+// Long runs take the folded path where the processor has it: every length
+// around its 64- and 16-byte steps, every alignment, and a map-sized run.
+TEST(Crc32, LongRunsEqualTheBitwiseDefinition) {
+  std::vector<uint8_t> bytes(1 << 20);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (size_t offset = 0; offset < 16; offset += 5)
+    for (size_t size = 0; size <= 300; ++size)
+      ASSERT_EQ(bsp::Crc32(0x12345678u, bytes.data() + offset, size), BitwiseCrc(0x12345678u, bytes.data() + offset, size))
+          << "offset " << offset << ", size " << size;
+  EXPECT_EQ(bsp::Crc32(0xFFFFFFFFu, bytes.data() + 3, bytes.size() - 3),
+            BitwiseCrc(0xFFFFFFFFu, bytes.data() + 3, bytes.size() - 3));
 }
 
 size_t LumpStart(const std::vector<uint8_t>& bytes, int lump) {
