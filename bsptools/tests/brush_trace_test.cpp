@@ -361,9 +361,9 @@ TEST(BrushSetCase, TracesAsTheBrushesAmongTheWorld) {
   }
 }
 
-// Many brushes over the room's plan, so that the set files them by cells
-// and keeps the widest (the turned ones) aside: lines long and short, and
-// points, meet what the brushes met one by one do.
+// Many brushes over the room, so that the set files them in many slices
+// (the turned ones, whose bounds reach far, in most): lines long and short,
+// and points, meet what the brushes met one by one do.
 TEST(BrushSetCase, FiledBrushesTraceAsAllOfThem) {
   std::mt19937 random(20270104);
   std::uniform_real_distribution<float> shift(0, 700), yaw(0, 360), near(-150, 150), high(-40, 260), across(-500, 500);
