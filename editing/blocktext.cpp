@@ -36,6 +36,28 @@ void FormatWholeTriple(char *text, const Vector &v) {
   *p = '\0';
 }
 
+void FormatTenthsTriple(char *text, size_t size, const Vector &v) {
+  const float *c = &v.x;
+  bool whole = true;
+  for (int k = 0; k < 3; k++) whole = whole && c[k] == floorf(c[k]) && c[k] > -1e9f && c[k] < 1e9f && !(c[k] == 0.0f && signbit(c[k]));
+  // A whole coordinate's tenths are ".0": written by hand, as the block's are.
+  if (!whole || size < 3 * 16) {
+    snprintf(text, size, "%.1f, %.1f, %.1f", v.x, v.y, v.z);
+    return;
+  }
+  char *p = text;
+  for (int k = 0; k < 3; k++) {
+    if (k > 0) {
+      *p++ = ',';
+      *p++ = ' ';
+    }
+    p = PutWhole(p, c[k]);
+    *p++ = '.';
+    *p++ = '0';
+  }
+  *p = '\0';
+}
+
 int FormatSpawnPointBlock(char *block, size_t size, const Vector &origin, const Vector &angles, const char *classname) {
   char at[96], facing[96];
   FormatWholeTriple(at, origin);

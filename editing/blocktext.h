@@ -13,6 +13,8 @@ double Whole(float v);
 
 // Three coordinates so written, separated by blanks, into text (96 bytes).
 void FormatWholeTriple(char *text, const Vector &v);
+// "%.1f, %.1f, %.1f" of v, into a buffer of `size` (160 holds any).
+void FormatTenthsTriple(char *text, size_t size, const Vector &v);
 
 // A spawn point's block: "origin", "angles" and "classname" lines in braces;
 // the characters written, or -1 when it does not fit size bytes.

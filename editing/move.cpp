@@ -79,7 +79,9 @@ void MoveSelectedEntity() {
   g_engfuncs.pfnSetOrigin(e, &to.x);
   e->v.angles = angles;
   MarkSpawnChecksStale();
-  ChatPrint("Moved %s to %.1f, %.1f, %.1f...\n", classname, e->v.origin.x, e->v.origin.y, e->v.origin.z);
+  char where[160];
+  FormatTenthsTriple(where, sizeof(where), e->v.origin);
+  ChatPrint("Moved %s to %s...\n", classname, where);
   if (c != NULL) NoteChangeLine(c);
   PlayAdminSound(SOUND_PLACED);
   if (IsSpawnPointClass(classname)) ReportNewSpawnPointCheck(e);

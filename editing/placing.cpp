@@ -97,6 +97,8 @@ static int WholeNeighbours(const Vector &exact, Vector *out) {
 Vector WholeSpawnSpot(const Vector &exact) {
   Vector candidates[WHOLE_NEIGHBOURS];
   int n = WholeNeighbours(exact, candidates);
+  // A whole point is its own rounding, stuck or not: no trace tells more.
+  if (n == 1) return candidates[0];
   for (int i = 0; i < n; i++)
     if (!SpawnSpotIsStuck(candidates[i])) return candidates[i];
   return candidates[0];

@@ -13,15 +13,17 @@ int32_t g_EntityTextLength;
 // The characters before the text's first NUL: found once when a text comes
 // in, then kept by every edit, so that an append needs no scan.
 static int32_t g_EntityTextEnd;
-// Edits since the text was loaded or last saved, and a digest of the text
-// then: edits undone back to it leave nothing unsaved.
+// Edits since the text was loaded or last saved, and the text as it was
+// then: edits undone back to it leave nothing unsaved. A copy, not a
+// digest, so that no edit pays for reading the whole text.
 static bool g_EntityTextChanged;
-static uint64_t g_SavedTextDigest;
+static char g_SavedText[ENTITY_TEXT_CAPACITY];
+static int32_t g_SavedTextEnd;
 
-static uint64_t TextDigest() {
-  uint64_t h = 14695981039346656037ull;
-  for (int32_t i = 0; i < g_EntityTextEnd; i++) h = (h ^ (unsigned char)g_EntityText[i]) * 1099511628211ull;
-  return h ^ (uint64_t)g_EntityTextEnd;
+static void KeepSavedText() {
+  memcpy(g_SavedText, g_EntityText, (size_t)g_EntityTextEnd);
+  g_SavedTextEnd = g_EntityTextEnd;
+  g_EntityTextChanged = false;
 }
 
 int32_t EntityTextCharacters() {
@@ -30,22 +32,20 @@ int32_t EntityTextCharacters() {
 
 void NoteNewEntityText() {
   g_EntityTextEnd = (int32_t)strnlen(g_EntityText, sizeof(g_EntityText));
-  g_EntityTextChanged = false;
+  KeepSavedText();
 }
 
-// The first edit since the text was loaded or saved: the text as it stood
-// then is still there to be digested, so a load or save pays nothing for it.
 static void NoteEdit() {
-  if (!g_EntityTextChanged) g_SavedTextDigest = TextDigest();
   g_EntityTextChanged = true;
 }
 
 bool EntityTextChangedSinceSave() {
-  return g_EntityTextChanged && TextDigest() != g_SavedTextDigest;
+  return g_EntityTextChanged &&
+         (g_EntityTextEnd != g_SavedTextEnd || memcmp(g_EntityText, g_SavedText, (size_t)g_EntityTextEnd) != 0);
 }
 
 void NoteEntityTextSaved() {
-  g_EntityTextChanged = false;
+  KeepSavedText();
 }
 
 int32_t EntityLumpBytes() {
@@ -76,7 +76,8 @@ bool SpliceEntityText(int32_t at, int32_t removed, const char *insert, int32_t i
   if (end + 1 > ENTITY_TEXT_CAPACITY) return false;
   NoteEdit();
   char *gap = g_EntityText + at;
-  memmove(gap + inserted, gap + removed, (size_t)(g_EntityTextEnd - at - removed) + 1);
+  // A block rewritten at its own length (a move of a few units) leaves the rest where it is.
+  if (inserted != removed) memmove(gap + inserted, gap + removed, (size_t)(g_EntityTextEnd - at - removed) + 1);
   if (inserted > 0) memcpy(gap, insert, (size_t)inserted);
   g_EntityTextEnd = (int32_t)end;
   g_EntityTextLength = g_EntityTextEnd + 1;
