@@ -178,6 +178,12 @@ void ResetEdict(int index) {
   g_Edicts[index].serialnumber = serial + 1;
 }
 
+// The engine answers a precache of a model on its list with the model's
+// index; the stub's list is the sprite the game loads at every map.
+int PrecacheModel(const char * /*name*/) {
+  return 1;
+}
+
 }  // namespace
 
 void InstallEngine() {
@@ -207,6 +213,7 @@ void InstallEngine() {
   g_engfuncs.pfnCreateNamedEntity = CreateNamedEntity;
   g_engfuncs.pfnSetOrigin = SetOrigin;
   g_engfuncs.pfnSetModel = SetModel;
+  g_engfuncs.pfnPrecacheModel = PrecacheModel;
   g_engfuncs.pfnAllocString = AllocString;
 
   g_Mutil.pfnLogConsole = Log;

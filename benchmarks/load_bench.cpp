@@ -23,7 +23,13 @@ void ActivateMap(benchmark::State &state, const bench::MapImage &map) {
   std::vector<uint8_t> image = map.bytes;   // the engine's copy of the file
   bench::ServeMapFile(image.data(), (int)image.size());
   int loadsBefore = bench::MapFileLoads();
-  for (auto _ : state) ServerActivate(NULL, 0, 0);
+  for (auto _ : state) {
+    // The engine spawns the new map's world before it activates the map.
+    state.PauseTiming();
+    Spawn(bench::Admin() - bench::kAdminIndex);
+    state.ResumeTiming();
+    ServerActivate(NULL, 0, 0);
+  }
   if (!g_MapLoaded || g_EntityTextLength != EntityLumpLength(map) ||
       bench::MapFileLoads() - loadsBefore != (int)state.iterations())
     state.SkipWithError("the map was not loaded whole");

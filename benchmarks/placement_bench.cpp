@@ -22,16 +22,19 @@ void Place(benchmark::State &state, bool checks) {
   }
   bench::SetSpawnChecks(checks);
   const int32_t length = g_EntityTextLength;
-  const int32_t end = EntityTextCharacters();
+  bool placed = true;
   for (auto _ : state) {
     AddSpawnPoint(1);
-    // Back as it was, so that every placement meets the same map.
-    bench::RemoveLastEntity();
-    CutEntityText(g_EntityText + end, g_EntityText + EntityTextCharacters());
+    // Back as it was, so that every placement meets the same map: the
+    // editor's own undo, which also lets go of the entity's record.
+    state.PauseTiming();
+    placed = g_EntityTextLength > length && placed;
+    UndoLastChange();
+    bench::ClearKilledEntities();
+    state.ResumeTiming();
   }
   bench::SetSpawnChecks(true);
-  AddSpawnPoint(1);
-  if (g_EntityTextLength <= length) state.SkipWithError("the spawn point was not placed");
+  if (!placed || g_EntityTextLength != length) state.SkipWithError("the spawn point was not placed and taken back");
   state.SetLabel(map.name);
 }
 

@@ -74,7 +74,9 @@ bool StandOnTheMap(const PlayedMap &map) {
     e->v.angles = Vector{angles[0], angles[1], angles[2]};
     Spawn(e);
     if (!standing && b.Get("classname") == "info_player_start") {
-      Admin()->v.origin = Vector{o[0], o[1], o[2] - 5.0f};
+      // Off the whole numbers, as a walking player stands: a move there
+      // pays for the rounding's stuck test.
+      Admin()->v.origin = Vector{o[0] + 0.375f, o[1] - 0.25f, o[2] - 5.0f};
       standing = true;
     }
   }

@@ -45,12 +45,12 @@ edict_t *PopulateMap() {
 
 void SelectAmong2000(benchmark::State &state) {
   edict_t *nearest = PopulateMap();
+  bool chosen = true;
   for (auto _ : state) {
     g_Editor.pSelected = NULL;
-    SelectNearestRemovable();
+    chosen = SelectNearestRemovable() && chosen;
   }
-  if (g_Editor.pSelected != nearest || g_Editor.menuState != MENU_CONFIRM_REMOVE)
-    state.SkipWithError("the nearest removable entity was not chosen");
+  if (!chosen || g_Editor.pSelected != nearest) state.SkipWithError("the nearest removable entity was not chosen");
 }
 
 void SelectAmong2000_SphereWalk(benchmark::State &state) {

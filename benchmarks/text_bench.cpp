@@ -79,6 +79,7 @@ struct FullWithTargetLast {
     NoteNewEntityText();
     target->v.flags = 0;
     g_Editor.pSelected = target;
+    g_Editor.selectedSerial = target->serialnumber;
   }
 };
 
