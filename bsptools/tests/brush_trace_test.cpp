@@ -330,6 +330,18 @@ TEST(BoxBrush, MetAsItsBoundsUnturned) {
   }
 }
 
+// Two traces that met the same, to the bit.
+testing::AssertionResult SameHit(const bsp::TraceHit& a, const bsp::TraceHit& b) {
+  if (a.startSolid == b.startSolid && a.allSolid == b.allSolid && a.fraction == b.fraction && a.endPos == b.endPos &&
+      a.planeNormal == b.planeNormal)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "startSolid " << a.startSolid << " / " << b.startSolid << ", allSolid "
+                                     << a.allSolid << " / " << b.allSolid << ", fraction " << a.fraction << " / "
+                                     << b.fraction << ", end " << a.endPos[0] << " " << a.endPos[1] << " "
+                                     << a.endPos[2] << " / " << b.endPos[0] << " " << b.endPos[1] << " "
+                                     << b.endPos[2];
+}
+
 // A set of brushes with their bounds worked out once traces as the
 // brushes do one by one: plain, moved, turned, a box, and one the map lacks.
 TEST(BrushSetCase, TracesAsTheBrushesAmongTheWorld) {
@@ -351,11 +363,7 @@ TEST(BrushSetCase, TracesAsTheBrushesAmongTheWorld) {
         const bsp::TraceHit one = bsp::TraceHullAmong(Box(), hull, start, end, brushes.data(), count);
         const bsp::TraceHit all = set.TraceHull(Box(), hull, start, end);
         SCOPED_TRACE(testing::Message() << count << " brushes, hull " << hull << " line " << i);
-        ASSERT_EQ(all.startSolid, one.startSolid);
-        ASSERT_EQ(all.allSolid, one.allSolid);
-        ASSERT_EQ(all.fraction, one.fraction);
-        ASSERT_EQ(all.endPos, one.endPos);
-        ASSERT_EQ(all.planeNormal, one.planeNormal);
+        ASSERT_TRUE(SameHit(all, one));
       }
     }
   }
@@ -394,11 +402,7 @@ TEST(BrushSetCase, FiledBrushesTraceAsAllOfThem) {
         const bsp::TraceHit world = bsp::TraceHull(Box(), hull, start, end);
         metBrush += (all.fraction < world.fraction || all.startSolid != world.startSolid) ? 1 : 0;
         SCOPED_TRACE(testing::Message() << count << " brushes, hull " << hull << " line " << i);
-        ASSERT_EQ(all.startSolid, one.startSolid);
-        ASSERT_EQ(all.allSolid, one.allSolid);
-        ASSERT_EQ(all.fraction, one.fraction);
-        ASSERT_EQ(all.endPos, one.endPos);
-        ASSERT_EQ(all.planeNormal, one.planeNormal);
+        ASSERT_TRUE(SameHit(all, one));
       }
     }
     EXPECT_GT(metBrush, 600) << count << " brushes";
