@@ -171,6 +171,7 @@ void SendOverlayStep() {
   int particles, beams;
   ForgetExpired(now, &particles, &beams);
   int bytes = 0;
+  bool waiting = false;
   for (int i = 0; i < g_ItemCount; i++) {
     OverlayItem &b = g_Items[i];
     if (b.done) continue;
@@ -180,8 +181,14 @@ void SendOverlayStep() {
     }
     // A box too dear for what the client holds now waits; a cheaper one
     // farther off may still go.
-    if (particles + b.particles > OVERLAY_PARTICLES || beams + b.beams > OVERLAY_BEAMS) continue;
-    if (bytes + b.bytes > OVERLAY_FRAME_BYTES || g_LedgerCount >= OVERLAY_LEDGER) break;
+    if (particles + b.particles > OVERLAY_PARTICLES || beams + b.beams > OVERLAY_BEAMS) {
+      waiting = true;
+      continue;
+    }
+    if (bytes + b.bytes > OVERLAY_FRAME_BYTES || g_LedgerCount >= OVERLAY_LEDGER) {
+      waiting = true;
+      break;
+    }
     Send(b);
     b.done = true;
     bytes += b.bytes;
@@ -189,4 +196,6 @@ void SendOverlayStep() {
     beams += b.beams;
     g_Ledger[g_LedgerCount++] = LedgerEntry{now + OVERLAY_LIFE / 10.0f, b.particles, b.beams};
   }
+  // All of this overlay is out: the frames until the next one look at nothing.
+  if (!waiting) g_ItemCount = 0;
 }
