@@ -45,12 +45,7 @@ bool ReadEditMap(const std::string& path, EditMap* m, std::string* error) {
   m->blocks = bsp::ParseEntities(m->geometry.entities);
   m->brushes = bsp::SolidBrushes(m->blocks, m->geometry);
   m->zones = BuyZonesOf(m->blocks, m->geometry);
-  if (!CheckBrushHulls(path, m->geometry, m->brushes, error) || !CheckZoneHulls(path, *m, error)) return false;
-  if (!bsp::MapChecksum(m->bytes.Data(), m->bytes.Size(), &m->checksum, &reason)) {
-    *error = path + ": " + reason;
-    return false;
-  }
-  return true;
+  return CheckBrushHulls(path, m->geometry, m->brushes, error) && CheckZoneHulls(path, *m, error);
 }
 
 bool ReadEditMapFor(const std::string& path, const std::string& output, const char* what, EditMap* m,
@@ -63,13 +58,19 @@ bool ReadEditMapFor(const std::string& path, const std::string& output, const ch
 
 bool WriteEditedMap(const std::string& mapPath, const EditMap& map, const std::string& output,
                     const std::string& text, const std::string& note, std::string* error, std::string* checksum) {
+  // Digested here: a run that writes nothing never needs the original's checksum.
+  uint32_t original = 0;
+  std::string reason;
+  if (!bsp::MapChecksum(map.bytes.Data(), map.bytes.Size(), &original, &reason)) {
+    *error = mapPath + ": " + reason;
+    return false;
+  }
   if (!WriteWithEntityLump(output, map.bytes.Data(), map.header, text, error)) return false;
   // What players will meet is what reached the disk.
   MappedFile written;
   if (!written.Open(output, error)) return false;
-  const MapBytes a{mapPath, map.bytes.Data(), map.header, map.checksum};
+  const MapBytes a{mapPath, map.bytes.Data(), map.header, original};
   MapBytes b{output, written.Data(), {}, 0};
-  std::string reason;
   if (!bsp::ReadHeader(written.Data(), written.Size(), &b.header, &reason)) {
     *error = output + ": " + reason;
     return false;

@@ -20,7 +20,6 @@ struct EditMap {
   std::vector<bsp::EntityBlock> blocks;
   std::vector<bsp::SolidBrush> brushes;
   std::vector<BuyZone> zones;
-  uint32_t checksum = 0;
 };
 
 // false with a one-line reason when the map cannot be read, or a brush or
