@@ -34,10 +34,6 @@ static int TeamOfZone(const edict_t *zone) {
   return BlockIntegerAnyCase(g_EntityText, b, "team", 0);
 }
 
-static bool ZoneServes(const edict_t *zone, int team) {
-  return BuyZoneServes(BuyZoneTeam(TeamOfZone(zone)), team);
-}
-
 // The game counts a player in a zone when the player's origin is in solid in
 // the zone model's own clip hull 1; without the map's hulls, in its bounds.
 static bool InZone(const edict_t *zone, const float p[3]) {
@@ -53,10 +49,31 @@ static bool InZone(const edict_t *zone, const float p[3]) {
   return true;
 }
 
-static bool EngineInBuyZone(const float p[3], int team, void * /*context*/) {
+// The map's live zones and the team each serves, gathered once per world: a
+// fill probes zones for every candidate and a zone's team is read from its
+// block text.
+struct LiveZone {
+  edict_t *zone;
+  int serves;
+};
+static LiveZone g_Zones[OWNED_EDICTS];
+static int g_ZoneCount;
+
+static void GatherZones() {
+  g_ZoneCount = 0;
   edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", BUYZONE_CLASSNAME);
-  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", BUYZONE_CLASSNAME))
-    if (EntityIsLive(e) && ZoneServes(e, team) && InZone(e, p)) return true;
+  for (; IsValidEntity(e) && g_ZoneCount < OWNED_EDICTS;
+       e = g_engfuncs.pfnFindEntityByString(e, "classname", BUYZONE_CLASSNAME)) {
+    if (!EntityIsLive(e)) continue;
+    g_Zones[g_ZoneCount].zone = e;
+    g_Zones[g_ZoneCount].serves = BuyZoneTeam(TeamOfZone(e));
+    g_ZoneCount++;
+  }
+}
+
+static bool EngineInBuyZone(const float p[3], int team, void * /*context*/) {
+  for (int i = 0; i < g_ZoneCount; i++)
+    if (BuyZoneServes(g_Zones[i].serves, team) && InZone(g_Zones[i].zone, p)) return true;
   return false;
 }
 
@@ -64,11 +81,11 @@ static bool EngineInBuyZone(const float p[3], int team, void * /*context*/) {
 // whose zones all serve the other team it buys nowhere.
 static void NoteTeamsHeldToZones(bool held[3]) {
   held[0] = held[FILL_TEAM_T] = held[FILL_TEAM_CT] = false;
-  edict_t *e = g_engfuncs.pfnFindEntityByString(NULL, "classname", BUYZONE_CLASSNAME);
-  for (; IsValidEntity(e); e = g_engfuncs.pfnFindEntityByString(e, "classname", BUYZONE_CLASSNAME)) {
-    if (!EntityIsLive(e) || STRING(e->v.model)[0] != '*') continue;
-    held[FILL_TEAM_T] = held[FILL_TEAM_T] || ZoneServes(e, FILL_TEAM_T);
-    held[FILL_TEAM_CT] = held[FILL_TEAM_CT] || ZoneServes(e, FILL_TEAM_CT);
+  for (int i = 0; i < g_ZoneCount; i++) {
+    const LiveZone &z = g_Zones[i];
+    if (STRING(z.zone->v.model)[0] != '*') continue;
+    held[FILL_TEAM_T] = held[FILL_TEAM_T] || BuyZoneServes(z.serves, FILL_TEAM_T);
+    held[FILL_TEAM_CT] = held[FILL_TEAM_CT] || BuyZoneServes(z.serves, FILL_TEAM_CT);
   }
 }
 
@@ -76,5 +93,6 @@ void EngineFillWorld(FillWorld *world) {
   world->traceHull = EngineTraceHull;
   world->inBuyZone = EngineInBuyZone;
   world->context = NULL;
+  GatherZones();
   NoteTeamsHeldToZones(world->heldToZones);
 }
