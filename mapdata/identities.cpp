@@ -154,10 +154,6 @@ void ReleaseIdentity(int id) {
   g_Released[g_ReleasedCount++] = id;
 }
 
-BlockSource SourceOfIdentity(int id) {
-  return Usable(id) ? (BlockSource)g_Identities[id].source : BLOCK_NONE;
-}
-
 bool IdentityBlock(int id, TextBlock *b) {
   if (!Usable(id)) return false;
   const Identity &record = g_Identities[id];
@@ -177,10 +173,6 @@ void SetIdentityBlock(int id, const TextBlock &b) {
 bool GameFinds(const edict_t *e) {
   int id = IdentityOf(e);
   return id == NO_IDENTITY || g_Identities[id].gameFinds;
-}
-
-BlockSource SourceOf(const edict_t *e) {
-  return SourceOfIdentity(IdentityOf(e));
 }
 
 bool OwnedBlock(const edict_t *e, TextBlock *b) {

@@ -47,7 +47,6 @@ void RebindIdentity(int id, edict_t *e);
 // later one may have it.
 void ReleaseIdentity(int id);
 
-BlockSource SourceOfIdentity(int id);
 // The identity's block; false when it has none (any more).
 bool IdentityBlock(int id, TextBlock *b);
 void SetIdentityBlock(int id, const TextBlock &b);
@@ -57,8 +56,7 @@ void SetIdentityBlock(int id, const TextBlock &b);
 // anew. An entity of no identity is taken to be the game's own.
 bool GameFinds(const edict_t *e);
 
-// The same, by entity: the block of e's identity.
-BlockSource SourceOf(const edict_t *e);
+// The block of e's identity.
 bool OwnedBlock(const edict_t *e, TextBlock *b);
 // Whether the block starting at start belongs to a live entity other than e.
 bool BlockOwnedByOther(int32_t start, const edict_t *e);
