@@ -146,6 +146,18 @@ bsp::TraceHit TraceAgainstBox(const Vec3& lo, const Vec3& hi, const Vec3& start,
   return hit;
 }
 
+// An entity's box about its origin, grown by the hull, against the line.
+bsp::TraceHit TraceEntityBox(const State& st, int index, int hull, const Vec3& start, const Vec3& end) {
+  const unsigned char* v = VarsAt(st, index);
+  Vec3 origin = LoadVec(v, hlabi::entvars::origin);
+  Vec3 mins = LoadVec(v, hlabi::entvars::mins), maxs = LoadVec(v, hlabi::entvars::maxs), lo, hi;
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = origin[k] + mins[k] + kHullMins[hull][k];
+    hi[k] = origin[k] + maxs[k] - kHullMins[hull][k];
+  }
+  return TraceAgainstBox(lo, hi, start, end);
+}
+
 // One entity's model as SOLID_BSP: a brush model's own hull at its origin,
 // any other model the entity's box grown by the hull.
 void EngineTraceModel(const float* v1, const float* v2, int hull, void* e, void* out) {
@@ -156,18 +168,12 @@ void EngineTraceModel(const float* v1, const float* v2, int hull, void* e, void*
   t.start = Vec3{v1[0], v1[1], v1[2]};
   t.end = Vec3{v2[0], v2[1], v2[2]};
   const unsigned char* v = VarsAt(st, index);
-  Vec3 origin = LoadVec(v, hlabi::entvars::origin);
   int model = bsp::BrushModelIndex(ResolveString(st, Load<int32_t>(v, hlabi::entvars::model)));
   bsp::TraceHit hit;
   if (st.haveGeometry && model > 0 && static_cast<size_t>(model) < st.geometry.models.size()) {
     hit = bsp::TraceBrush(st.geometry, TracedBrush(st, index, model), hull, t.start, t.end);
   } else {
-    Vec3 mins = LoadVec(v, hlabi::entvars::mins), maxs = LoadVec(v, hlabi::entvars::maxs), lo, hi;
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = origin[k] + mins[k] + kHullMins[hull][k];
-      hi[k] = origin[k] + maxs[k] - kHullMins[hull][k];
-    }
-    hit = TraceAgainstBox(lo, hi, t.start, t.end);
+    hit = TraceEntityBox(st, index, hull, t.start, t.end);
   }
   Take(&t, hit);
   FillResult(st, out, t, hit.startSolid, hit.allSolid, Hits(hit) ? index : -1);
@@ -233,14 +239,7 @@ int HitEntity(const State& st, int hull, const Vec3& start, const Vec3& end, con
 // A SOLID_BBOX entity: its box about its origin, grown by the hull, taken
 // into the trace as ReHLDS SV_ClipToLinks merges one entity's clip.
 void ClipToBox(const State& st, int hull, const Vec3& start, const Vec3& end, int index, EngineTrace* t) {
-  const unsigned char* v = VarsAt(st, index);
-  Vec3 origin = LoadVec(v, hlabi::entvars::origin);
-  Vec3 mins = LoadVec(v, hlabi::entvars::mins), maxs = LoadVec(v, hlabi::entvars::maxs), lo, hi;
-  for (int k = 0; k < 3; ++k) {
-    lo[k] = origin[k] + mins[k] + kHullMins[hull][k];
-    hi[k] = origin[k] + maxs[k] - kHullMins[hull][k];
-  }
-  bsp::TraceHit box = TraceAgainstBox(lo, hi, start, end);
+  bsp::TraceHit box = TraceEntityBox(st, index, hull, start, end);
   if (box.allSolid || box.startSolid || box.fraction < t->hit.fraction) {
     bool wasInSolid = t->hit.startSolid;
     t->hit = box;
