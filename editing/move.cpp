@@ -61,8 +61,7 @@ void MoveSelectedEntity() {
   FormatWholeTriple(facing, angles);
   int32_t moved = RewritePlace(b, origin, facing, g_Moved, sizeof(g_Moved));
   // Whatever is changed has an identity an undo can find it by.
-  int identity = IdentityOf(e);
-  if (identity == NO_IDENTITY && moved >= 0) identity = AdoptIdentity(e, b);
+  int identity = moved >= 0 ? IdentityForBlock(e, b) : NO_IDENTITY;
   Change *c = moved < 0 ? NULL : RecordChange(CHANGE_MOVE, b.start, g_EntityText + b.start, b.end - b.start);
   if (moved < 0 || !SpliceEntityText(b.start, b.end - b.start, g_Moved, moved)) {
     if (c != NULL) DropLatestChange();

@@ -192,8 +192,7 @@ void RemoveSelectedEntity() {
   char removed[256];
   CopyText(removed, sizeof(removed), cls);
   // Whatever is changed has an identity an undo can bring back.
-  int identity = IdentityOf(selected);
-  if (identity == NO_IDENTITY) identity = AdoptIdentity(selected, b);
+  int identity = IdentityForBlock(selected, b);
   Change *c = RecordChange(CHANGE_REMOVE, b.start, g_EntityText + b.start, b.end - b.start);
   EntityBefore before;
   CutEntityText(g_EntityText + b.start, g_EntityText + b.end);

@@ -152,8 +152,7 @@ static int32_t FindMovedBlocks(int identities[SPAWN_REPAIR_MAX_SPOTS]) {
       g_Unwritten[r.index] = true;
       continue;
     }
-    int identity = IdentityOf(e);
-    if (identity == NO_IDENTITY) identity = AdoptIdentity(e, b);
+    int identity = IdentityForBlock(e, b);
     if (identity == NO_IDENTITY) {
       g_Unwritten[r.index] = true;
       continue;

@@ -139,6 +139,11 @@ int AdoptIdentity(edict_t *e, const TextBlock &b) {
   return NewIdentity(e, BLOCK_FROM_MAP, b, true);
 }
 
+int IdentityForBlock(edict_t *e, const TextBlock &b) {
+  int id = IdentityOf(e);
+  return id != NO_IDENTITY ? id : AdoptIdentity(e, b);
+}
+
 void RebindIdentity(int id, edict_t *e) {
   if (!Usable(id)) return;
   Bind(id, e);

@@ -35,6 +35,9 @@ void BindMapSpawns(int leftOut);
 // plugin); NO_IDENTITY when the storage is full.
 int NewPlacedIdentity(edict_t *e, const TextBlock &b);
 int AdoptIdentity(edict_t *e, const TextBlock &b);
+// e's identity, adopting one with b when e has none: what a change records
+// its entity by. NO_IDENTITY when the storage is full.
+int IdentityForBlock(edict_t *e, const TextBlock &b);
 
 // e's identity while e is the entity it was given to, else NO_IDENTITY.
 int IdentityOf(const edict_t *e);
