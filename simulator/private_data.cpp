@@ -45,8 +45,6 @@ void Unpoison(PrivateBlock& b) {
 #endif
 }
 
-void* PrivateDataOf(const State& st, int index) { return LoadPtr(EdictAt(st, index), hlabi::edict::pvPrivateData); }
-
 // Mem_Free of what the edict holds: a block the engine never gave out is
 // memory corruption on a real server.
 void ReleaseBlock(State& st, int index, void* data) {
@@ -76,9 +74,9 @@ void* AllocPrivateData(State& st, int index, int32_t size) {
 // The game's OnFreeEntPrivateData reaches it through the host (the plugins'
 // hooks around it); the engine then frees what the edict still holds.
 void FreePrivateData(State& st, int index) {
-  if (PrivateDataOf(st, index) == nullptr) return;
+  if (GameObjectOf(st, index) == nullptr) return;
   DispatchNewGame<void, void*>(st, hlabi::newdll::pfnOnFreeEntPrivateData, index, EdictAt(st, index));
-  void* data = PrivateDataOf(st, index);
+  void* data = GameObjectOf(st, index);
   if (data == nullptr) return;
   ReleaseBlock(st, index, data);
   StorePtr(EdictAt(st, index), hlabi::edict::pvPrivateData, nullptr);
@@ -103,7 +101,7 @@ namespace {
 
 void* EnginePvEntPrivateData(void* e) {
   State& st = Current();
-  return e == nullptr ? nullptr : PrivateDataOf(st, RequireEdict(st, e, "PvEntPrivateData"));
+  return e == nullptr ? nullptr : GameObjectOf(st, RequireEdict(st, e, "PvEntPrivateData"));
 }
 
 void EngineFreeEntPrivateData(void* e) {
