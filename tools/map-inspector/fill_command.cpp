@@ -111,8 +111,8 @@ int RunFill(const FillOrder& order, MapRow* row) {
   EditMap map;
   std::string error;
   if (!ReadEditMapFor(order.map, order.output, "filled", &map, &error)) return CannotUse(error);
-  const SpawnTeams given = GatherSpawns(map.blocks, map.geometry, map.brushes);
   const MapFillWorld world(map.geometry, map.brushes, map.zones);
+  const SpawnTeams given = GatherSpawns(map.blocks, map.geometry, world.Brushes());
   std::printf("map: %s\n", order.map.c_str());
 
   std::string text = map.geometry.entities;
@@ -142,7 +142,7 @@ int RunFill(const FillOrder& order, MapRow* row) {
 
   text = FilledText(text, orders);
   const SpawnCheck before = JudgeSpawns(given);
-  const SpawnCheck after = JudgeSpawns(GatherSpawns(bsp::ParseEntities(text), map.geometry, map.brushes));
+  const SpawnCheck after = JudgeSpawns(GatherSpawns(bsp::ParseEntities(text), map.geometry, world.Brushes()));
   for (const TeamOrder& o : orders) PrintTeam(o, FiguresOf(before, o.kind), FiguresOf(after, o.kind));
   const bool writes = Writes(order, orders);
   if (row != nullptr) FillRow(orders, writes ? after : before, writes, order.repair ? &repair : nullptr, row);

@@ -34,6 +34,8 @@ class MapFillWorld {
   MapFillWorld& operator=(const MapFillWorld&) = delete;
 
   const FillWorld& World() const { return world_; }
+  // The solid brush entities as the fill traces them, for the stuck tests of the same map.
+  const bsp::BrushSet& Brushes() const { return brushes_; }
 
  private:
   static void TraceStanding(const float start[3], const float end[3], FillTrace* out, void* context);

@@ -36,8 +36,8 @@ int RunRepair(const RepairOrder& order, MapRow* row) {
   EditMap map;
   std::string error;
   if (!ReadEditMapFor(order.map, order.output, "repaired", &map, &error)) return CannotUse(error);
-  const SpawnTeams teams = GatherSpawns(map.blocks, map.geometry, map.brushes);
   const MapFillWorld world(map.geometry, map.brushes, map.zones);
+  const SpawnTeams teams = GatherSpawns(map.blocks, map.geometry, world.Brushes());
   const MapRepair repair = RepairMap(map.geometry.entities, teams, world.World(), order.classes, order.radius);
   const SpawnCheck before = JudgeSpawns(teams);
   const SpawnCheck after = JudgeSpawns(repair.teams);

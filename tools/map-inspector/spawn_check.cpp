@@ -12,7 +12,7 @@ namespace {
 // What a player's hull meets: the world and the map's solid brush entities.
 struct Obstacles {
   const bsp::Geometry& geometry;
-  bsp::BrushSet brushes;
+  const bsp::BrushSet& brushes;
 };
 
 // The in-solid test the game makes: the standing hull traced from a point to
@@ -141,14 +141,19 @@ SpawnCheck JudgeSpawns(const SpawnTeams& teams) {
 
 // The first block is the world: the game never takes it for a spot.
 SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry,
-                        const std::vector<bsp::SolidBrush>& brushes) {
+                        const bsp::BrushSet& brushes) {
   SpawnTeams teams;
   for (size_t i = 1; i < blocks.size(); ++i) {
     const Kind kind = SpawnKind(ClassOf(blocks[i]));
     if (kind != Kind::Other) AddSpot(i, kind, blocks[i], geometry, &teams);
   }
-  MarkStuck(Obstacles{geometry, bsp::BrushSet(geometry, brushes)}, &teams);
+  MarkStuck(Obstacles{geometry, brushes}, &teams);
   return teams;
+}
+
+SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry,
+                        const std::vector<bsp::SolidBrush>& brushes) {
+  return GatherSpawns(blocks, geometry, bsp::BrushSet(geometry, brushes));
 }
 
 SpawnCheck CheckSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry) {
@@ -178,7 +183,8 @@ bool MapFileCheck::Check(const std::string& path, SpawnCheck* check, std::string
     AddSpot(i, kind, block, geometry_, &teams);
   }
   if (!CheckBrushHulls(path, geometry_, brushes_, error)) return false;
-  MarkStuck(Obstacles{geometry_, bsp::BrushSet(geometry_, brushes_)}, &teams);
+  const bsp::BrushSet brushes(geometry_, brushes_);
+  MarkStuck(Obstacles{geometry_, brushes}, &teams);
   *check = JudgeSpawns(teams);
   return true;
 }

@@ -51,6 +51,9 @@ struct SpawnTeams {
 // tested for stuck against the world and the given brushes.
 SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry,
                         const std::vector<bsp::SolidBrush>& brushes);
+// The same against brushes already set up (a fill's world has them).
+SpawnTeams GatherSpawns(const std::vector<bsp::EntityBlock>& blocks, const bsp::Geometry& geometry,
+                        const bsp::BrushSet& brushes);
 // The round-start figures and faults of gathered teams.
 SpawnCheck JudgeSpawns(const SpawnTeams& teams);
 

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     s->blocks = bsp::ParseEntities(s->geometry.entities);
     s->brushes = bsp::SolidBrushes(s->blocks, s->geometry);
     s->zones = mapinspect::BuyZonesOf(s->blocks, s->geometry);
-    s->teams = mapinspect::GatherSpawns(s->blocks, s->geometry, s->brushes);
     s->world = std::make_unique<mapinspect::MapFillWorld>(s->geometry, s->brushes, s->zones);
+    s->teams = mapinspect::GatherSpawns(s->blocks, s->geometry, s->world->Brushes());
     benchmark::RegisterBenchmark(("Fill/" + s->name).c_str(), FillMap, s.get())->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Repair/" + s->name).c_str(), RepairMapOnce, s.get())
         ->Unit(benchmark::kMillisecond);
