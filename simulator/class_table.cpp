@@ -33,15 +33,6 @@ const char* ClassNow(const State& st, int edict) {
   return ResolveString(st, Load<int32_t>(VarsAt(st, edict), hlabi::entvars::classname));
 }
 
-// ENTINDEX(ENT(pev)): the edict pContainingEntity names (0 for none).
-int EntIndex(const State& st, int edict) {
-  const void* e = LoadPtr(VarsAt(st, edict), hlabi::entvars::pContainingEntity);
-  if (e == nullptr) return 0;
-  int index = EdictIndex(st, e);
-  if (index < 0) Fatal("FATAL ERROR (shutting down): IndexOfEdict: bad entity (pContainingEntity of #%d)", edict);
-  return index;
-}
-
 ClassTable& Table(State& st) {
   if (st.classTable.items.empty()) st.classTable.items.assign(kSlots, HashItem());
   return st.classTable;

@@ -124,6 +124,7 @@ GameKind KindOf(const State& st, const void* object);
 // the server ("IndexOfEdict: bad entity"), as on ReHLDS.
 int EntityOfObject(const State& st, const void* object);
 int PevOf(const State& st, const void* object);   // the edict whose entvars the object's pev is
+int EntIndex(const State& st, int edict);          // ENTINDEX(ENT(pev)): the edict pContainingEntity names, 0 for none
 bool NullEntity(const State& st, int index);   // FNullEnt: the world, a free slot or none
 
 // The game's class table (class_table.cpp).

@@ -54,14 +54,15 @@ int PevOf(const State& st, const void* object) {
 }
 
 // IndexOfEdict of a null edict is 0, as the engine answers it.
-int EntityOfObject(const State& st, const void* object) {
-  int owner = PevOf(st, object);
-  const void* edict = LoadPtr(VarsAt(st, owner), hlabi::entvars::pContainingEntity);
-  if (edict == nullptr) return 0;
-  int index = EdictIndex(st, edict);
-  if (index < 0) Fatal("FATAL ERROR (shutting down): IndexOfEdict: bad entity (pContainingEntity of #%d)", owner);
+int EntIndex(const State& st, int edict) {
+  const void* e = LoadPtr(VarsAt(st, edict), hlabi::entvars::pContainingEntity);
+  if (e == nullptr) return 0;
+  int index = EdictIndex(st, e);
+  if (index < 0) Fatal("FATAL ERROR (shutting down): IndexOfEdict: bad entity (pContainingEntity of #%d)", edict);
   return index;
 }
+
+int EntityOfObject(const State& st, const void* object) { return EntIndex(st, PevOf(st, object)); }
 
 // FNullEnt of an edict: none, free, or the world.
 bool NullEntity(const State& st, int index) { return index <= 0 || !EdictInUse(st, index); }
