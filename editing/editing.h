@@ -50,7 +50,5 @@ void ReportNewSpawnPointCheck(edict_t *e);
 void ReportSpawnCheckTotals();
 void DrawSpawnCheckBoxes();
 void MarkSpawnChecksStale();
-// The map has started: the game has counted each team's spawn points.
-void NoteTeamSizesAtMapStart();
 
 #endif

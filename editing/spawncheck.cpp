@@ -120,10 +120,6 @@ static int PlayersTheGameCounts(const char *classname) {
   return count;
 }
 
-void NoteTeamSizesAtMapStart() {
-  MarkSpawnChecksStale();
-}
-
 // The nearest spot of either team, other than e, that a player on e would
 // block or that would block e; its class and number as the listing counts them.
 struct Neighbour {

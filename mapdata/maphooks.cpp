@@ -42,7 +42,8 @@ void ServerActivate(edict_t * /*pEdictList*/, int /*edictCount*/, int /*clientMa
   StartMapMenu();
   g_Editor.mapNoticeDue = true;
   g_Editor.discardChanges = false;
-  NoteTeamSizesAtMapStart();
+  // The game has counted each team's spawn points anew.
+  MarkSpawnChecksStale();
   ForgetChanges();
   ForgetVisits();
   // The selection names an entity of the map that was left.
