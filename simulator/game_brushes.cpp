@@ -37,11 +37,9 @@ constexpr int kRotButtonNotSolid = 1 << 0;
 constexpr int kMomentaryDoor = 1 << 0;
 constexpr int kTrainPassable = 1 << 3;
 constexpr int kPushBreakable = 1 << 7;
-constexpr int kContentsEmpty = -1;
 constexpr int kContentsLadder = -16;
 constexpr int kRenderTransTexture = 2;
 constexpr int kUnassigned = 0;
-constexpr int kCounterTerrorist = 2;
 
 struct Brush {
   State& st;
@@ -199,7 +197,7 @@ void Rotating(const Brush& b) {   // CFuncRotating
   if (b.Has(kRotatingBackwards)) ReverseMovedir(b);
   if (b.Has(kRotatingNotSolid)) {
     b.Solid(kSolidNot);
-    Store<int32_t>(b.v, ev::skin, kContentsEmpty);
+    Store<int32_t>(b.v, ev::skin, bsp::kContentsEmpty);
   } else {
     b.Solid(kSolidBsp);
   }
@@ -292,7 +290,7 @@ void Trigger(const Brush& b) {
 void BuyZone(const Brush& b) {   // CBuyZone: a team out of range serves both
   Trigger(b);
   int team = Load<int32_t>(b.v, ev::team);
-  if (team > kCounterTerrorist || team < kUnassigned) {
+  if (team > kTeamCounterTerrorists || team < kUnassigned) {
     b.st.engineNotes.push_back("Bad team number (" + std::to_string(team) + ") in func_buyzone");
     Store<int32_t>(b.v, ev::team, kUnassigned);
   }
