@@ -11,6 +11,8 @@
 #include <map>
 #include <utility>
 
+#include "file_name.h"
+
 namespace mapinspect {
 
 namespace {
@@ -52,11 +54,6 @@ bool MapsIn(const std::string& folder, std::vector<std::string>* maps, std::stri
   for (const std::string& name : names) maps->push_back(Joined(folder, name));
   if (names.empty()) *error = folder + " holds no .bsp file";
   return !names.empty();
-}
-
-std::string FileName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "plot_scene.h"
 
 #include "block_diff.h"
+#include "file_name.h"
 #include "spawn_check.h"
 
 namespace mapinspect {
@@ -8,11 +9,6 @@ namespace mapinspect {
 namespace {
 
 bool Markable(const PlacedEntity& e) { return e.kind != Kind::Other; }
-
-std::string FileName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Spots of one kind at one origin are stuck or crowded alike, so the origin
 // finds an entity's faults.

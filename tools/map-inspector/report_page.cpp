@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "file_name.h"
 #include "svg_text.h"
 
 namespace mapinspect {
@@ -75,11 +76,6 @@ Rank RankOf(const MapRow& r) {
   if (r.status == 1) return kTrouble;
   if ((r.ct.asked >= 0 && !r.ct.reached) || (r.t.asked >= 0 && !r.t.reached)) return kRoomShort;
   return kSound;
-}
-
-std::string FileName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string SizeText(int64_t bytes) {
