@@ -112,6 +112,14 @@ Vec3 OpenPosition(const Brush& b) {
   return Vec3{at[0] + d[0] * travel, at[1] + d[1] * travel, at[2] + d[2] * travel};
 }
 
+// The end both sliding doors' spawns share: pushed, 100 units a second
+// unless set, and open from the start when flagged so.
+void SlidingDoorEnd(const Brush& b) {
+  PushModel(b);
+  b.DefaultSpeed(100);
+  if (b.Has(kDoorStartOpen)) b.SetOrigin(OpenPosition(b));
+}
+
 void Wall(const Brush& b) {   // CFuncWall
   b.Put(ev::angles, Vec3{0, 0, 0});
   b.Movetype(kMoveTypePush);
@@ -163,9 +171,7 @@ void Door(const Brush& b) {   // CBaseDoor: func_door, func_water
     b.Solid(kSolidNot);   // special contents: water and the like
     Store<int32_t>(b.v, ev::spawnflags, b.Flags() | kDoorActuallyWater);
   }
-  PushModel(b);
-  b.DefaultSpeed(100);
-  if (b.Has(kDoorStartOpen)) b.SetOrigin(OpenPosition(b));
+  SlidingDoorEnd(b);
 }
 
 void RotatingDoor(const Brush& b) {   // CRotDoor
@@ -187,9 +193,7 @@ void RotatingDoor(const Brush& b) {   // CRotDoor
 void MomentaryDoor(const Brush& b) {   // CMomentaryDoor
   SetMovedir(b);
   b.Solid(kSolidBsp);
-  PushModel(b);
-  b.DefaultSpeed(100);
-  if (b.Has(kDoorStartOpen)) b.SetOrigin(OpenPosition(b));
+  SlidingDoorEnd(b);
 }
 
 void Rotating(const Brush& b) {   // CFuncRotating
@@ -237,6 +241,14 @@ void SolidMover(const Brush& b) {
   b.SetModel();
 }
 
+// Pushed by nothing, solid unless the class's flag lets things through:
+// rotating buttons and trains.
+void PassableMover(const Brush& b, bool passable) {
+  b.Movetype(kMoveTypePush);
+  b.Solid(passable ? kSolidNot : kSolidBsp);
+  b.SetModel();
+}
+
 void Button(const Brush& b) {   // CBaseButton
   SetMovedir(b);
   SolidMover(b);
@@ -249,9 +261,7 @@ void Plat(const Brush& b) {   // CFuncPlat::Setup (and the plats built on it)
 
 void RotButton(const Brush& b) {   // CRotButton
   AxisDir(b, kDoorRotateZ, kDoorRotateX);
-  b.Movetype(kMoveTypePush);
-  b.Solid(b.Has(kRotButtonNotSolid) ? kSolidNot : kSolidBsp);
-  b.SetModel();
+  PassableMover(b, b.Has(kRotButtonNotSolid));
 }
 
 void MomentaryRotButton(const Brush& b) {   // CMomentaryRotButton: solid only as a door
@@ -261,9 +271,7 @@ void MomentaryRotButton(const Brush& b) {   // CMomentaryRotButton: solid only a
 }
 
 void Train(const Brush& b) {   // CFuncTrain, CFuncTrackTrain, CFuncVehicle
-  b.Movetype(kMoveTypePush);
-  b.Solid(b.Has(kTrainPassable) ? kSolidNot : kSolidBsp);
-  b.SetModel();
+  PassableMover(b, b.Has(kTrainPassable));
 }
 
 void Ladder(const Brush& b) {   // CLadder
