@@ -176,6 +176,7 @@ void SetMres(State& st, int mres);
 
 // Cvars (engine_console.cpp).
 Cvar* FindCvar(State& st, const std::string& name);
+bool CvarOn(State& st, const std::string& name);   // set, and not 0 read as a number
 
 // The clients' particle and beam pools (client_pools.cpp).
 void ResetClientEffects(State& st, int client);   // a new connection: nothing held

@@ -17,6 +17,11 @@ Cvar* FindCvar(State& st, const std::string& name) {
   return it == st.cvars.end() ? nullptr : &it->second;
 }
 
+bool CvarOn(State& st, const std::string& name) {
+  Cvar* c = FindCvar(st, name);
+  return c != nullptr && atof(c->value.c_str()) != 0.0;
+}
+
 namespace {
 
 bool EndsCommand(const char* text) {

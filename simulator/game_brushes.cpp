@@ -64,10 +64,7 @@ struct Brush {
   }
 };
 
-bool ShowTriggers(State& st) {
-  Cvar* c = FindCvar(st, "showtriggers");
-  return c != nullptr && atof(c->value.c_str()) != 0.0;
-}
+bool ShowTriggers(State& st) { return CvarOn(st, "showtriggers"); }
 
 // The common end of a moving brush's spawn: pushed by nothing, linked where
 // it stands, its model set.

@@ -48,10 +48,7 @@ void DispatchKeyValue(State& st, int index, const std::string& className, const 
 
 constexpr int kNotInDeathmatch = 2048;   // SF_NOTINDEATHMATCH
 
-bool Deathmatch(State& st) {
-  Cvar* c = FindCvar(st, "deathmatch");
-  return c != nullptr && atof(c->value.c_str()) != 0.0;
-}
+bool Deathmatch(State& st) { return CvarOn(st, "deathmatch"); }
 
 // ED_LoadFromFile after an entity's keys: left out of deathmatch, or spawned
 // and freed again when its spawn refused or marked it FL_KILLME.
@@ -202,8 +199,7 @@ void LoadMap(State& st, const std::string& name) {
   SpawnWorld(st, blocks.empty() ? Pairs() : blocks[0].pairs);
   for (size_t i = 1; i < blocks.size(); ++i) SpawnEntity(st, blocks[i]);
   st.loading = false;
-  Cvar* developer = FindCvar(st, "developer");   // a developer line (Con_DPrintf)
-  if (developer != nullptr && atof(developer->value.c_str()) != 0.0) {
+  if (CvarOn(st, "developer")) {   // a developer line (Con_DPrintf)
     st.engineNotes.push_back(std::to_string(st.inhibitedEntities) + " entities inhibited");
   }
 
