@@ -41,8 +41,9 @@ struct RepairSpots {
 
 static RepairSpots g_Spots;
 static RepairResult g_Repaired;
-// A spot the repair chose to move that the text holds no block of stays.
-static bool g_Unwritten[SPAWN_REPAIR_MAX_SPOTS];
+// Why a spot the repair chose to move stays after all; NULL for one written.
+static const char *g_LeftWhy[SPAWN_REPAIR_MAX_SPOTS];
+static const char NOT_IN_TEXT[] = "not in the map's entity text";
 
 // Puts spot k in entity order among those gathered before it.
 static void InsertInEntityOrder(int k) {
@@ -115,27 +116,22 @@ static void FormatShortTriple(char *out, size_t size, const float v[3]) {
 // "info_player_start #3 at -624 -1376 36: stuck: no sound place within 64
 // units, left", as the map tool names a spot it left.
 static void ReportLeft(const RepairedSpot &r, float radius) {
-  char at[160], other[160];
+  char at[160], other[160], why[96];
   FormatShortTriple(at, sizeof(at), r.from);
-  const char *why = g_Unwritten[r.index] ? "not in the map's entity text" : NULL;
-  char distance[48];
-  PutShortNumber(distance, sizeof(distance), radius);
+  if (g_LeftWhy[r.index] != NULL) {
+    CopyText(why, sizeof(why), g_LeftWhy[r.index]);
+  } else {
+    char distance[48];
+    PutShortNumber(distance, sizeof(distance), radius);
+    snprintf(why, sizeof(why), "no sound place within %s units", distance);
+  }
   if (r.reason == REPAIR_STUCK) {
-    if (why != NULL)
-      ChatPrint("%s #%d at %s: stuck: %s, left\n", g_Spots.classname[r.index], g_Spots.number[r.index], at, why);
-    else
-      ChatPrint("%s #%d at %s: stuck: no sound place within %s units, left\n", g_Spots.classname[r.index],
-                g_Spots.number[r.index], at, distance);
+    ChatPrint("%s #%d at %s: stuck: %s, left\n", g_Spots.classname[r.index], g_Spots.number[r.index], at, why);
     return;
   }
   FormatShortTriple(other, sizeof(other), g_Spots.spot[r.crowds].origin);
-  if (why != NULL)
-    ChatPrint("%s #%d at %s: crowds %s #%d at %s: %s, both left\n", g_Spots.classname[r.index],
-              g_Spots.number[r.index], at, g_Spots.classname[r.crowds], g_Spots.number[r.crowds], other, why);
-  else
-    ChatPrint("%s #%d at %s: crowds %s #%d at %s: no sound place within %s units, both left\n",
-              g_Spots.classname[r.index], g_Spots.number[r.index], at, g_Spots.classname[r.crowds],
-              g_Spots.number[r.crowds], other, distance);
+  ChatPrint("%s #%d at %s: crowds %s #%d at %s: %s, both left\n", g_Spots.classname[r.index],
+            g_Spots.number[r.index], at, g_Spots.classname[r.crowds], g_Spots.number[r.crowds], other, why);
 }
 
 // The moved spots' identities (NO_IDENTITY, and the spot left, for one
@@ -149,12 +145,12 @@ static int32_t FindMovedBlocks(int identities[SPAWN_REPAIR_MAX_SPOTS]) {
     edict_t *e = g_Spots.entity[r.index];
     TextBlock b;
     if (!EntityBlockOf(e, g_Spots.classname[r.index], &b)) {
-      g_Unwritten[r.index] = true;
+      g_LeftWhy[r.index] = NOT_IN_TEXT;
       continue;
     }
     int identity = IdentityForBlock(e, b);
     if (identity == NO_IDENTITY) {
-      g_Unwritten[r.index] = true;
+      g_LeftWhy[r.index] = NOT_IN_TEXT;
       continue;
     }
     identities[i] = identity;
@@ -210,7 +206,7 @@ static bool ReportClass(const RepairClass &k, float radius, char line[CHANGE_LIN
   for (int i = 0; i < g_Repaired.count; i++) {
     const RepairedSpot &r = g_Repaired.spot[i];
     if (g_Spots.spotClass[r.index] != k.spotClass) continue;
-    if (r.moved && !g_Unwritten[r.index])
+    if (r.moved && g_LeftWhy[r.index] == NULL)
       moved++;
     else
       left++;
@@ -227,7 +223,7 @@ static bool ReportClass(const RepairClass &k, float radius, char line[CHANGE_LIN
   PlayAdminSound(moved > 0 ? SOUND_PLACED : SOUND_ERROR);
   for (int i = 0; i < g_Repaired.count; i++) {
     const RepairedSpot &r = g_Repaired.spot[i];
-    if (g_Spots.spotClass[r.index] == k.spotClass && (!r.moved || g_Unwritten[r.index])) ReportLeft(r, radius);
+    if (g_Spots.spotClass[r.index] == k.spotClass && (!r.moved || g_LeftWhy[r.index] != NULL)) ReportLeft(r, radius);
   }
   return moved > 0;
 }
@@ -239,7 +235,7 @@ void MendSpawnPoints() {
   const RepairRequest request = {g_Spots.spot, g_Spots.spotClass, g_Spots.count, REPAIR_CT | REPAIR_T | REPAIR_VIP,
                                  SPAWN_REPAIR_RADIUS};
   RepairSpawnPoints(world, request, &g_Repaired);
-  memset(g_Unwritten, 0, sizeof(g_Unwritten));
+  memset(g_LeftWhy, 0, sizeof(g_LeftWhy));
   int32_t oldBytes = FindMovedBlocks(g_Identities);
   Change *c = oldBytes > 0 ? RecordChange(CHANGE_REPAIR, 0, NULL, oldBytes) : NULL;
   bool whole = ApplyMoves(c);
