@@ -20,7 +20,7 @@ void Print(std::FILE* stream, const std::string& text) {
 int RunAndSum(const std::vector<BatchItem>& items, int jobs, const MapVerb& verb, bool writes) {
   std::vector<NamedRow> rows;
   int worst = 0;
-  RunBatch(items, jobs > 0 ? jobs : UsableCores(), verb, [&](size_t i, const MapOutcome& o) {
+  RunBatch(items, jobs, verb, [&](size_t i, const MapOutcome& o) {
     if (!o.out.empty()) Print(stdout, o.out + "\n");
     Print(stderr, o.err);
     rows.push_back(NamedRow{items[i].map, o.row});
@@ -30,19 +30,19 @@ int RunAndSum(const std::vector<BatchItem>& items, int jobs, const MapVerb& verb
   return worst;
 }
 
-std::vector<BatchItem> Listed(const BatchOrder& batch) {
+}  // namespace
+
+std::vector<BatchItem> ListBatch(const BatchOrder& batch) {
   std::vector<std::string> repeats;
   const std::vector<BatchItem> items = ListMaps(batch.maps, &repeats);
   for (const std::string& line : repeats) Print(stderr, "tessary-map: " + line + "\n");
   return items;
 }
 
-}  // namespace
-
 bool IsBatch(const std::vector<std::string>& maps) { return maps.size() > 1 || (maps.size() == 1 && IsFolder(maps[0])); }
 
 int RunCheckBatch(const BatchOrder& batch) {
-  return RunAndSum(Listed(batch), batch.jobs, [](const BatchItem& item, MapRow* row) { return CheckMap(item.map, row); },
+  return RunAndSum(ListBatch(batch), batch.jobs, [](const BatchItem& item, MapRow* row) { return CheckMap(item.map, row); },
                    false);
 }
 
@@ -52,7 +52,7 @@ namespace {
 // each under its map's name.
 template <typename Order, typename Run>
 int RunWritingBatch(const Order& order, const BatchOrder& batch, Run run) {
-  std::vector<BatchItem> items = Listed(batch);
+  std::vector<BatchItem> items = ListBatch(batch);
   std::string error;
   if (!PlaceOutputs(batch.output, &items, &error)) {
     ReportFailure(error);

@@ -181,7 +181,7 @@ void RunBatch(const std::vector<BatchItem>& items, int jobs, const MapVerb& verb
   std::vector<bool> finished(items.size(), false);
   std::vector<Child> running;
   size_t next = 0, shown = 0;
-  if (jobs < 1) jobs = 1;
+  if (jobs < 1) jobs = UsableCores();
   while (shown < items.size()) {
     while (next < items.size() && running.size() < static_cast<size_t>(jobs)) {
       const size_t i = next++;

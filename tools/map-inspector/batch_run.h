@@ -30,10 +30,11 @@ struct MapOutcome {
   MapRow row;
 };
 
-// Runs verb on every item, at most `jobs` at once, and calls done(i, outcome)
-// for each in the items' order, as soon as it and every item before it are
-// done. An item with a refusal is not run: its outcome says why, as a failed
-// run would. A child that dies gives an outcome saying so.
+// Runs verb on every item, at most `jobs` at once (below 1, one for each
+// usable core), and calls done(i, outcome) for each in the items' order, as
+// soon as it and every item before it are done. An item with a refusal is
+// not run: its outcome says why, as a failed run would. A child that dies
+// gives an outcome saying so.
 void RunBatch(const std::vector<BatchItem>& items, int jobs, const MapVerb& verb,
               const std::function<void(size_t index, const MapOutcome& outcome)>& done);
 

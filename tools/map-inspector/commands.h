@@ -45,6 +45,9 @@ struct BatchOrder {
 };
 // Whether the maps named make a batch: more than one, or a folder.
 bool IsBatch(const std::vector<std::string>& maps);
+struct BatchItem;
+// The batch's maps as ListMaps gives them, a line on stderr for each named again.
+std::vector<BatchItem> ListBatch(const BatchOrder& batch);
 // Each map's lines as the verb gives them for one, in the maps' order, then
 // a summary table and the count of how they came out; the worst exit status.
 int RunCheckBatch(const BatchOrder& batch);

@@ -2,7 +2,6 @@
 // worked out in a child process of its own.
 #include <cstdio>
 
-#include "batch_maps.h"
 #include "batch_run.h"
 #include "commands.h"
 #include "loaded_map.h"
@@ -63,15 +62,13 @@ int ReportMap(const BatchItem& item, int players, MapRow* row) {
 }  // namespace
 
 int RunReport(const BatchOrder& batch, int players) {
-  std::vector<std::string> repeats;
-  const std::vector<BatchItem> items = ListMaps(batch.maps, &repeats);
-  for (const std::string& line : repeats) std::fprintf(stderr, "tessary-map: %s\n", line.c_str());
+  const std::vector<BatchItem> items = ListBatch(batch);
   for (const BatchItem& item : items)
     if (SameFile(item.map, batch.output))
       return ReportFailure(batch.output + " is the map " + item.map + ": write the report to another file");
   std::vector<NamedRow> rows;
   const MapVerb verb = [players](const BatchItem& item, MapRow* row) { return ReportMap(item, players, row); };
-  RunBatch(items, batch.jobs > 0 ? batch.jobs : UsableCores(), verb,
+  RunBatch(items, batch.jobs, verb,
            [&](size_t i, const MapOutcome& o) { rows.push_back(NamedRow{items[i].map, o.row}); });
   const std::string page = ReportPage(rows, players);
   std::string error;
