@@ -65,7 +65,6 @@ void* AllocPrivateData(State& st, int index, int32_t size) {
   b.size = static_cast<size_t>(size);
   b.bytes = static_cast<unsigned char*>(calloc(1, b.size));
   if (b.bytes == nullptr) Fatal("PvAllocEntPrivateData: out of memory (%d bytes)", size);
-  b.edict = index;
   st.privateBlocks[reinterpret_cast<uintptr_t>(b.bytes)] = b;
   StorePtr(EdictAt(st, index), hlabi::edict::pvPrivateData, b.bytes);
   return b.bytes;

@@ -81,7 +81,6 @@ struct Cvar {
 struct PrivateBlock {
   unsigned char* bytes = nullptr;
   size_t size = 0;
-  int edict = -1;
   bool freed = false;
 };
 
