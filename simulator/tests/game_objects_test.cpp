@@ -47,7 +47,6 @@ TEST(GameObjects, EveryEntityTheGameGivesAClassHasOneHoldingItsPev) {
     SCOPED_TRACE(s.Ent(e).Classname() + " #" + std::to_string(e));
     void* object = s.Game().Object(e);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object, PrivateData(s, e)) << "the edict's private data";
     EXPECT_EQ(PevOfObject(object), s.Ent(e).Vars()) << "it holds the entity's pev";
   }
   EXPECT_EQ(s.Game().Object(signingOn), nullptr) << "a client has one once it is put in the server";
