@@ -7,6 +7,7 @@
 
 #include "bsptools/bsp.h"
 #include "tests/support/editing_session.h"
+#include "tests/support/menu_driver.h"
 
 namespace {
 
@@ -386,10 +387,7 @@ TEST(Move, OnlyTheOriginAndAnglesValuesChange) {
     const int admin = session.admin;
     s.SetView(admin, {c.from[0], c.from[1] - 10, 36}, {0, 0, 0});
     Press(s, admin, {9, 1});
-    char menu[128];
-    snprintf(menu, sizeof menu, "Move entity:\n\"info_player_start\" (%.0f, %.0f, %.0f)\n\n1 - OK\n2 - Cancel\n",
-             c.from[0], c.from[1], c.from[2]);
-    EXPECT_EQ(editing::NextMenu(s, admin), menu);
+    EXPECT_EQ(editing::NextMenu(s, admin), menu::ConfirmMove("info_player_start", menu::Whole(c.from)));
     const int spot = s.FindByClass("info_player_start").front();
     s.SetView(admin, {100, -200, 36}, {0, 90, 0});
     Listener heard(s, admin);
