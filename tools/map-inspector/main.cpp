@@ -70,12 +70,17 @@ int Plot(const std::vector<std::string>& args) {
   return mapinspect::RunPlot(maps, output);
 }
 
-// "-j N": maps done at once.
-bool ReadJobs(const std::string& text, int* jobs) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *jobs = std::stoi(text);
-  return *jobs > 0;
+// Digits alone, at most maxDigits of them (leading zeros count), making a
+// number from low to high.
+bool ReadWhole(const std::string& text, size_t maxDigits, int low, int high, int* value) {
+  if (text.empty() || text.size() > maxDigits || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *value = std::stoi(text);
+  return *value >= low && *value <= high;
 }
+
+// "-j N": maps done at once.
+bool ReadJobs(const std::string& text, int* jobs) { return ReadWhole(text, 3, 1, 999, jobs); }
 
 // Takes "-j N" at args[*i]; false on a usage error.
 bool TakeJobs(const std::vector<std::string>& args, size_t* i, mapinspect::BatchOrder* batch) {
@@ -106,27 +111,21 @@ int Check(const std::vector<std::string>& args) {
 
 // A team's players: a whole number the rules can count.
 bool ReadPlayers(const std::string& text, int* players) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *players = std::stoi(text);
-  return *players <= SPAWN_RULES_MAX_SPOTS;
+  return ReadWhole(text, 3, 0, SPAWN_RULES_MAX_SPOTS, players);
 }
 
 // A number of spares: a whole number a fill can add.
-bool ReadSpares(const std::string& text, int* spares) {
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *spares = std::stoi(text);
-  return *spares <= SPAWN_FILL_MAX_ADDED;
-}
+bool ReadSpares(const std::string& text, int* spares) { return ReadWhole(text, 2, 0, SPAWN_FILL_MAX_ADDED, spares); }
 
 // How far a repair may move a spot: whole units, 1 to SPAWN_REPAIR_MAX_RADIUS.
 bool ReadRadius(const std::string& text, float* radius) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const int units = std::stoi(text);
+  int units = 0;
+  if (!ReadWhole(text, 3, 1, SPAWN_REPAIR_MAX_RADIUS, &units)) return false;
   *radius = static_cast<float>(units);
-  return units >= 1 && units <= SPAWN_REPAIR_MAX_RADIUS;
+  return true;
 }
 
-// The arguments of a verb that writes maps: maps and folders, "-j N", "-o
+// The arguments of a verb that writes files: maps and folders, "-j N", "-o
 // OUT" and the verb's own options, in any order. `option` reads one option
 // at args[*i] (moving *i past its value), false for one it does not know or
 // a bad value.
@@ -207,23 +206,12 @@ int Report(const std::vector<std::string>& args) {
   mapinspect::BatchOrder batch;
   int players = 16;
   bool hasPlayers = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--players") {
-      if (i + 1 >= args.size()) return UsageError();
-      const std::string& value = args[++i];
-      if (a == "-o") {
-        if (!batch.output.empty() || value.empty()) return UsageError();
-        batch.output = value;
-      } else {
-        if (hasPlayers || !ReadPlayers(value, &players)) return UsageError();
-        hasPlayers = true;
-      }
-    } else if (!TakeMapOrJobs(args, &i, &batch)) {
-      return UsageError();
-    }
-  }
-  if (batch.maps.empty() || batch.output.empty()) return UsageError();
+  auto option = [&](const std::vector<std::string>& all, size_t* i) {
+    if (all[*i] != "--players" || hasPlayers || *i + 1 >= all.size()) return false;
+    hasPlayers = true;
+    return ReadPlayers(all[++*i], &players);
+  };
+  if (!ReadWriteArgs(args, &batch, option)) return UsageError();
   return mapinspect::RunReport(batch, players);
 }
 
