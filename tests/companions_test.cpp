@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bsp_fixture.h"
 #include "tests/support/editing_session.h"
 #include "tests/support/mapdata_session.h"
 
@@ -15,26 +16,23 @@ using editing::Listener;
 
 const char kSaved[] = "Map saved to \"cstrike/maps/de_new.bsp\" !\n";
 
-void PutInt(sim::Bytes* bytes, size_t at, uint32_t value) {
-  for (int k = 0; k < 4; ++k) (*bytes)[at + k] = static_cast<uint8_t>(value >> (8 * k));
-}
-
-uint32_t IntAt(const sim::Bytes& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(bytes[at + k]) << (8 * k);
-  return v;
-}
-
 // A nav file's header as the game's nav writer lays it out (magic, version,
 // from version 4 on the map's size) and a few bytes of body; cut to `length`
 // bytes when given.
 sim::Bytes Nav(uint32_t version, uint32_t magic = 0xFEEDFACEu, size_t length = 0) {
   sim::Bytes bytes(24, 0);
-  PutInt(&bytes, 0, magic);
-  PutInt(&bytes, 4, version);
-  PutInt(&bytes, 8, version >= 4 ? 12345 : 7);   // an older map's size, or the body's first word
+  fixture::WriteInt(bytes, 0, static_cast<int32_t>(magic));
+  fixture::WriteInt(bytes, 4, static_cast<int32_t>(version));
+  fixture::WriteInt(bytes, 8, version >= 4 ? 12345 : 7);   // an older map's size, or the body's first word
   for (size_t i = 12; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   if (length > 0) bytes.resize(length);
+  return bytes;
+}
+
+// A nav file as the save writes it: its map size that of the new map file.
+sim::Bytes SizedNav(const sim::Bytes& nav, size_t size) {
+  sim::Bytes bytes = nav;
+  fixture::WriteInt(bytes, 8, static_cast<int32_t>(size));
   return bytes;
 }
 
@@ -102,8 +100,7 @@ TEST(Companions, FollowASaveUnderANewName) {
           theirs = true;
         }
       if (theirs) continue;
-      sim::Bytes want = f.bytes;
-      if (target == "maps/de_new.nav") PutInt(&want, 8, static_cast<uint32_t>(mapSize));
+      const sim::Bytes want = target == "maps/de_new.nav" ? SizedNav(f.bytes, mapSize) : f.bytes;
       EXPECT_EQ(s.ReadGameFile(target), want) << target;
       EXPECT_EQ(s.ReadGameFile(f.path), f.bytes) << f.path << " stays as it was";
     }
@@ -149,11 +146,10 @@ TEST(Companions, ANavFileOfEachVersion) {
     if (!c.copied) continue;
     const sim::Bytes written = s.ReadGameFile("maps/de_new.nav");
     ASSERT_EQ(written.size(), c.nav.size());
-    sim::Bytes want = c.nav;
-    if (c.sized) PutInt(&want, 8, static_cast<uint32_t>(s.ReadGameFile("maps/de_new.bsp").size()));
+    const sim::Bytes want = c.sized ? SizedNav(c.nav, s.ReadGameFile("maps/de_new.bsp").size()) : c.nav;
     EXPECT_EQ(written, want);
     if (c.sized) {
-      EXPECT_NE(IntAt(written, 8), 12345u);
+      EXPECT_NE(fixture::ReadInt(written, 8), 12345);
     }
   }
 }
@@ -171,9 +167,7 @@ TEST(Companions, ReadThroughTheEngineWrittenUnderTheGameFolder) {
   mapdata::SaveThroughMenu(s, session.admin, "de_new");
   EXPECT_EQ(heard.Chat(), (std::vector<std::string>{
                               kSaved, "Companion files of de_new: .nav written; overview .txt could not be written.\n"}));
-  sim::Bytes want = Nav(5);
-  PutInt(&want, 8, static_cast<uint32_t>(s.ReadGameFile("maps/de_new.bsp").size()));
-  EXPECT_EQ(s.ReadGameFile("maps/de_new.nav"), want);
+  EXPECT_EQ(s.ReadGameFile("maps/de_new.nav"), SizedNav(Nav(5), s.ReadGameFile("maps/de_new.bsp").size()));
   EXPECT_FALSE(s.GameFileExists("overviews/de_new.txt"));
 }
 
@@ -206,9 +200,8 @@ TEST(Companions, FollowTheRecoveryFile) {
   bool found = false;
   for (size_t i = 0; i + 1 < console.size(); ++i) found = found || (console[i] == kept && console[i + 1] == line);
   EXPECT_TRUE(found) << s.ServerPrintText();
-  sim::Bytes want = Nav(5);
-  PutInt(&want, 8, static_cast<uint32_t>(s.ReadGameFile("maps/tessary_box-unsaved.bsp").size()));
-  EXPECT_EQ(s.ReadGameFile("maps/tessary_box-unsaved.nav"), want);
+  EXPECT_EQ(s.ReadGameFile("maps/tessary_box-unsaved.nav"),
+            SizedNav(Nav(5), s.ReadGameFile("maps/tessary_box-unsaved.bsp").size()));
   EXPECT_EQ(s.ReadGameFile("maps/tessary_box-unsaved.txt"), mapdata::BytesOf("Defuse the bomb.\n"));
 }
 
