@@ -44,6 +44,7 @@ static RepairResult g_Repaired;
 // Why a spot the repair chose to move stays after all; NULL for one written.
 static const char *g_LeftWhy[SPAWN_REPAIR_MAX_SPOTS];
 static const char NOT_IN_TEXT[] = "not in the map's entity text";
+static const char NO_UNDO_ROOM[] = "no room to record it for undo";
 
 // Puts spot k in entity order among those gathered before it.
 static void InsertInEntityOrder(int k) {
@@ -135,9 +136,11 @@ static void ReportLeft(const RepairedSpot &r, float radius) {
 }
 
 // The moved spots' identities (NO_IDENTITY, and the spot left, for one
-// the text holds no block of); the bytes of their blocks in all.
+// the text holds no block of, or one past what the change can record: the
+// undo takes back every spot moved); the bytes of their blocks in all.
 static int32_t FindMovedBlocks(int identities[SPAWN_REPAIR_MAX_SPOTS]) {
   int32_t bytes = 0;
+  int recorded = 0;
   for (int i = 0; i < g_Repaired.count; i++) {
     const RepairedSpot &r = g_Repaired.spot[i];
     identities[i] = NO_IDENTITY;
@@ -148,6 +151,10 @@ static int32_t FindMovedBlocks(int identities[SPAWN_REPAIR_MAX_SPOTS]) {
       g_LeftWhy[r.index] = NOT_IN_TEXT;
       continue;
     }
+    if (recorded >= CHANGE_ENTITIES || bytes + (b.end - b.start) > HISTORY_TEXT) {
+      g_LeftWhy[r.index] = NO_UNDO_ROOM;
+      continue;
+    }
     int identity = IdentityForBlock(e, b);
     if (identity == NO_IDENTITY) {
       g_LeftWhy[r.index] = NOT_IN_TEXT;
@@ -155,6 +162,7 @@ static int32_t FindMovedBlocks(int identities[SPAWN_REPAIR_MAX_SPOTS]) {
     }
     identities[i] = identity;
     bytes += b.end - b.start;
+    recorded++;
   }
   return bytes;
 }
