@@ -10,8 +10,6 @@ namespace mapinspect {
 void PutFigures(const SpawnCheck& check, MapRow* row) {
   row->ct.figures = check.ct;
   row->t.figures = check.t;
-  row->vipSpots = check.vipSpots;
-  row->vipStuck = check.vipStuck;
   if (HasTrouble(check)) row->trouble = TroubleText(check);
 }
 
@@ -31,8 +29,6 @@ void Fields(MapRow& r, Visit&& visit) {
     visit(team->reached);
     visit(team->shortfall);
   }
-  visit(r.vipSpots);
-  visit(r.vipStuck);
   visit(r.trouble);
   visit(r.changed);
   visit(r.checksum);

@@ -25,7 +25,6 @@ struct MapRow {
   std::string reason;      // why the map could not be used or written
   int64_t bytes = -1;      // the map file's size; -1 when unknown
   TeamRow ct, t;
-  int vipSpots = 0, vipStuck = 0;
   std::string trouble;     // the check's words for the spots as they stand; empty when sound
   std::string changed;     // what was added or mended, in words; empty when nothing was
   std::string checksum;    // the written map's checksum against the original's; empty when none was written
@@ -34,8 +33,8 @@ struct MapRow {
 };
 
 struct SpawnCheck;
-// The figures of a map as a row shows them: each team's, the VIP's starts
-// and the trouble in words.
+// The figures of a map as a row shows them: each team's and the trouble in
+// words.
 void PutFigures(const SpawnCheck& check, MapRow* row);
 
 // How a map came out of a batch, for the last line's counts.

@@ -16,6 +16,25 @@ void Join(std::string* text, const std::string& part) {
   *text += part;
 }
 
+// "CT 32 of 33 at once, T 3 of 4 at once"; empty when no team is limited.
+std::string LimitText(const SpawnCheck& check) {
+  std::string text;
+  if (check.ct.atOnce < check.ct.players)
+    Join(&text, "CT " + std::to_string(check.ct.atOnce) + " of " + std::to_string(check.ct.players) + " at once");
+  if (check.t.atOnce < check.t.players)
+    Join(&text, "T " + std::to_string(check.t.atOnce) + " of " + std::to_string(check.t.players) + " at once");
+  return text;
+}
+
+// "CT 1 stuck, VIP 1 stuck"; empty when no spot is stuck.
+std::string StrandText(const SpawnCheck& check) {
+  std::string text;
+  if (check.ct.stuck > 0) Join(&text, "CT " + std::to_string(check.ct.stuck) + " stuck");
+  if (check.t.stuck > 0) Join(&text, "T " + std::to_string(check.t.stuck) + " stuck");
+  if (check.vipStuck > 0) Join(&text, "VIP " + std::to_string(check.vipStuck) + " stuck");
+  return text;
+}
+
 }  // namespace
 
 std::string TeamText(const TeamFigures& f) {
@@ -45,23 +64,6 @@ std::string FaultText(const SpotFault& fault) {
               ", " + Number(fault.crowdDistance) + " units apart";
   if (fault.atOrigin) faults += "; at 0 0 0, never picked";
   return text + (faults.empty() ? std::string() : " " + faults.substr(2));
-}
-
-std::string LimitText(const SpawnCheck& check) {
-  std::string text;
-  if (check.ct.atOnce < check.ct.players)
-    Join(&text, "CT " + std::to_string(check.ct.atOnce) + " of " + std::to_string(check.ct.players) + " at once");
-  if (check.t.atOnce < check.t.players)
-    Join(&text, "T " + std::to_string(check.t.atOnce) + " of " + std::to_string(check.t.players) + " at once");
-  return text;
-}
-
-std::string StrandText(const SpawnCheck& check) {
-  std::string text;
-  if (check.ct.stuck > 0) Join(&text, "CT " + std::to_string(check.ct.stuck) + " stuck");
-  if (check.t.stuck > 0) Join(&text, "T " + std::to_string(check.t.stuck) + " stuck");
-  if (check.vipStuck > 0) Join(&text, "VIP " + std::to_string(check.vipStuck) + " stuck");
-  return text;
 }
 
 std::string TroubleText(const SpawnCheck& check) {

@@ -20,11 +20,8 @@ std::string FiguresLine(const SpawnCheck& check);
 // apart; at 0 0 0, never picked", with only the faults the spot has.
 std::string FaultText(const SpotFault& fault);
 
-// "CT 32 of 33 at once, T 3 of 4 at once"; empty when no team is limited.
-std::string LimitText(const SpawnCheck& check);
-// "CT 1 stuck, VIP 1 stuck"; empty when no spot is stuck.
-std::string StrandText(const SpawnCheck& check);
-// Both of the above, or "none".
+// "CT 32 of 33 at once, T 3 of 4 at once, CT 1 stuck, VIP 1 stuck", each
+// part only when it applies, or "none".
 std::string TroubleText(const SpawnCheck& check);
 
 }  // namespace mapinspect
