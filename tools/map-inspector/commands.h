@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editing/spawnrepair.h"
+
 namespace mapinspect {
 
 int RunInfo(const std::string& path);
@@ -66,7 +68,7 @@ int RunReport(const BatchOrder& batch, int players);
 struct RepairOrder {
   std::string map;
   int classes = 0;
-  float radius = 64;
+  float radius = SPAWN_REPAIR_RADIUS;
   std::string output;
 };
 int RunRepair(const RepairOrder& order, MapRow* row = nullptr);
