@@ -53,4 +53,12 @@ struct RepairJudgement {
 // its class had (when it had any) and crowding no spawn point.
 RepairJudgement JudgeRepair(const std::string& originalPath, const std::string& repairedPath, float radius);
 
+// A judgement's faults a line each, so a failed check prints them all; "" when sound.
+template <typename Judgement>
+std::string Faults(const Judgement& j) {
+  std::string text;
+  for (const std::string& f : j.faults) text += f + "\n";
+  return text;
+}
+
 }  // namespace maptest

@@ -83,12 +83,6 @@ Filled FillRoomWith(const TempDir& dir, const std::vector<std::string>& blocks, 
   return RunFill(Room(dir, "room.bsp", blocks), ct, t, dir.File("filled.bsp"), options);
 }
 
-std::string Faults(const FillJudgement& j) {
-  std::string text;
-  for (const std::string& f : j.faults) text += f + "\n";
-  return text;
-}
-
 std::string Origin(const AddedSpot& s) {
   char text[64];
   std::snprintf(text, sizeof text, "%g %g %g", s.origin[0], s.origin[1], s.origin[2]);

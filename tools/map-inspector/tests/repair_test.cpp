@@ -18,12 +18,6 @@
 namespace maptest {
 namespace {
 
-std::string Faults(const RepairJudgement& j) {
-  std::string text;
-  for (const std::string& f : j.faults) text += f + "\n";
-  return text;
-}
-
 struct Repaired {
   ToolRun run;
   bool written = false;
