@@ -64,12 +64,8 @@ static int32_t FileBytes(const char *path) {
 }
 
 static bool SameName(const char *a, const char *b) {
-  for (;; a++, b++) {
-    char x = *a >= 'A' && *a <= 'Z' ? (char)(*a - 'A' + 'a') : *a;
-    char y = *b >= 'A' && *b <= 'Z' ? (char)(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
+  size_t n = strlen(a);
+  return strlen(b) == n && SameBytesAnyCase(a, b, n);
 }
 
 static CompanionResult CopyOne(const CompanionFile &f, const char *from, const char *to, const char *mapPath,

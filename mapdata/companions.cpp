@@ -47,13 +47,7 @@ bool CheckNavHeader(const uint8_t *bytes, int32_t length, int32_t *sizeAt, char 
 bool MapNameOf(const char *file, char *name, size_t nameSize) {
   if (!CopyText(name, nameSize, file)) return false;
   size_t n = strlen(name);
-  static const char extension[] = ".bsp";
-  if (n < 4) return true;
-  for (size_t k = 0; k < 4; k++) {
-    char c = name[n - 4 + k];
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (c != extension[k]) return true;
-  }
+  if (n < 4 || !SameBytesAnyCase(name + n - 4, ".bsp", 4)) return true;
   name[n - 4] = '\0';
   return true;
 }

@@ -82,12 +82,7 @@ bool BlockValue(const char *text, const TextBlock &b, const char *key, const cha
 
 bool PairKeyIsAnyCase(const BlockPair &pair, const char *key) {
   size_t n = strlen(key);
-  if (pair.keyLength != n) return false;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char a = (unsigned char)pair.key[i], b = (unsigned char)key[i];
-    if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b)) return false;
-  }
-  return true;
+  return pair.keyLength == n && SameBytesAnyCase(pair.key, key, n);
 }
 
 bool BlockValueAnyCase(const char *text, const TextBlock &b, const char *key, const char **value, size_t *length) {

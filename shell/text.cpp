@@ -94,6 +94,14 @@ float ReadFloat(const char *text, const char **end) {
   return (float)strtod(number, NULL);
 }
 
+bool SameBytesAnyCase(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return true;
+}
+
 const char *FindBytes(const char *from, size_t length, const char *needle, size_t n) {
   if (n == 0 || length < n) return NULL;
 #if defined(__GLIBC__)

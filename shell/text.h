@@ -27,6 +27,10 @@ int ReadInteger(const char *text);
 // character after it, or text when there was no number.
 float ReadFloat(const char *text, const char **end);
 
+// Whether the n bytes at a and at b are the same, ASCII letters compared
+// without case (entvars keys, file names).
+bool SameBytesAnyCase(const char *a, const char *b, size_t n);
+
 // The first occurrence of needle (n > 0 bytes) in [from, from + length), or
 // null.
 const char *FindBytes(const char *from, size_t length, const char *needle, size_t n);
