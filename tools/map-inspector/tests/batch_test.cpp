@@ -225,18 +225,12 @@ TEST(BatchFill, AnOutputThatIsNoFolder) {
 
 TEST(Batch, ArgumentsRefused) {
   MapFolder f;
-  const std::string usage = LineStarting(RunTool({}).err, "usage:");
   const std::vector<std::vector<std::string>> cases = {
       {"check", "-j"}, {"check", f.folder, "-j", "0"}, {"check", f.folder, "-j", "x"}, {"check", "-j", "4"},
       {"report", f.folder}, {"report", "-o", f.dir.File("r.html")}, {"report", f.folder, "--players", "x", "-o", "r"},
       {"report", f.folder, "-o", "a", "-o", "b"}, {"report", f.folder, "--players", "4", "--players", "5", "-o", "r"},
   };
-  for (const std::vector<std::string>& args : cases) {
-    const ToolRun run = RunTool(args);
-    EXPECT_EQ(run.status, 2) << args.back();
-    EXPECT_EQ(run.err, usage + "\n") << args.back();
-    EXPECT_EQ(run.out, "");
-  }
+  ExpectUsageErrors(cases, f.dir.File("r.html"));
 }
 
 }  // namespace
