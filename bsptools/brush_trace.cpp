@@ -48,7 +48,7 @@ void LinkedBounds(const Geometry& g, const SolidBrush& b, float bounds[6]) {
 // The hull's box along the line, a unit wider, as the engine sweeps it
 // before it traces an entity.
 void SweptBox(int hull, const Vec3& start, const Vec3& end, float box[6]) {
-  const float* half = kHullHalf[hull > kPointHull && hull < kHullCount ? hull : kPointHull];
+  const float* half = HullHalf(hull);
   for (int axis = 0; axis < 3; ++axis) {
     box[axis] = (start[axis] < end[axis] ? start[axis] : end[axis]) - half[axis] - 1.0f;
     box[3 + axis] = (start[axis] < end[axis] ? end[axis] : start[axis]) + half[axis] + 1.0f;

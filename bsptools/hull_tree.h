@@ -15,6 +15,9 @@ namespace bsp {
 // player_mins / player_maxs, centred): the clip hulls are grown by it.
 constexpr float kHullHalf[kHullCount][3] = {{0, 0, 0}, {16, 16, 36}, {32, 32, 32}, {16, 16, 18}};
 
+// A hull's half extents; a hull outside 0..3 is the point hull, as HullTree reads it.
+inline const float* HullHalf(int hull) { return kHullHalf[hull > kPointHull && hull < kHullCount ? hull : kPointHull]; }
+
 class HullTree {
  public:
   // A hull outside 0..3 reads as the point hull; a model the map lacks reads as solid.

@@ -230,7 +230,7 @@ TraceHit TraceTurnedModelHull(const Geometry& g, int model, int hull, const Vec3
 
 TraceHit TraceBoxHull(const Vec3& mins, const Vec3& maxs, int hull, const Vec3& origin, const Vec3& start,
                       const Vec3& end) {
-  const float* half = kHullHalf[hull > kPointHull && hull < kHullCount ? hull : kPointHull];
+  const float* half = HullHalf(hull);
   Vec3 lo, hi;
   for (int k = 0; k < 3; ++k) {
     lo[k] = mins[k] - half[k];
