@@ -20,17 +20,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// What `check` or `fill` prints for each map alone, each followed by a
-// blank line, as a batch prints them.
-std::string Blocks(const std::vector<std::vector<std::string>>& runs) {
-  std::string text;
-  for (const std::vector<std::string>& args : runs) {
-    const ToolRun alone = RunTool(args);
-    if (!alone.out.empty()) text += alone.out + "\n";
-  }
-  return text;
-}
-
 // The summary after the blocks: the table's rows by map, and the last line.
 struct Summary {
   std::vector<std::string> rows;   // without the heading

@@ -256,11 +256,9 @@ TEST(CheckMany, EachMapWholeThenTheSummaryAndTheWorstStatusWins) {
     const ToolRun run = RunTool(args);
     SCOPED_TRACE(r.counts);
     EXPECT_EQ(run.status, r.status) << run.out << run.err;
-    std::string blocks;
-    for (const std::string& m : r.maps) {
-      const ToolRun alone = RunTool({"check", m});
-      if (!alone.out.empty()) blocks += alone.out + "\n";
-    }
+    std::vector<std::vector<std::string>> alone;
+    for (const std::string& m : r.maps) alone.push_back({"check", m});
+    const std::string blocks = Blocks(alone);
     ASSERT_EQ(run.out.substr(0, blocks.size()), blocks);
     std::vector<std::string> table = Lines(run.out.substr(blocks.size()));
     ASSERT_EQ(table.size(), r.maps.size() + 2) << run.out;

@@ -130,4 +130,13 @@ void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const
   }
 }
 
+std::string Blocks(const std::vector<std::vector<std::string>>& runs) {
+  std::string text;
+  for (const std::vector<std::string>& args : runs) {
+    const ToolRun alone = RunTool(args);
+    if (!alone.out.empty()) text += alone.out + "\n";
+  }
+  return text;
+}
+
 }  // namespace maptest

@@ -46,6 +46,10 @@ class TempDir {
 // usage line alone on stderr, nothing on stdout and `output` never made.
 void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const std::string& output);
 
+// What `check` or `fill` prints for each map alone, each followed by a
+// blank line, as a batch prints them.
+std::string Blocks(const std::vector<std::vector<std::string>>& runs);
+
 // The lines of a text, without their newlines.
 std::vector<std::string> Lines(const std::string& text);
 // The one line that starts with prefix; empty when none or several do.
