@@ -57,10 +57,9 @@ static int LatticeOf(const WalkCell &c) {
 bool PlaceBuys(const FillWorld &world, int team, const float p[3]) {
   if (team < 0 || team > 2 || !world.heldToZones[team]) return true;
   if (!world.inBuyZone(p, team, world.context)) return false;
-  for (int corner = 0; corner < 8; corner++) {
-    const float q[3] = {p[0] + (corner & 1 ? WALK_CLEARANCE : -WALK_CLEARANCE),
-                        p[1] + (corner & 2 ? WALK_CLEARANCE : -WALK_CLEARANCE),
-                        p[2] + (corner & 4 ? WALK_CLEARANCE : -WALK_CLEARANCE)};
+  for (int corner = 0; corner < MARGIN_CORNERS; corner++) {
+    float q[3];
+    MarginCorner(p, corner, q);
     if (!world.inBuyZone(q, team, world.context)) return false;
   }
   return true;

@@ -125,12 +125,14 @@ static bool Within(float d2) {
 }
 
 // A place in column x y lies at a whole height between these (RestInColumn
-// from `top`, then SpotOverFloor). Both the distance from a place to
-// another player's box and from another spot to the place's player box are
-// convex along the column: a place within the crowd radius at both ends,
-// the same way, is within it at every height between.
+// from `top`, then SpotOverFloor: the SpotHeights of its rests). Both the
+// distance from a place to another player's box and from another spot to
+// the place's player box are convex along the column: a place within the
+// crowd radius at both ends, the same way, is within it at every height
+// between.
 static bool ColumnSurelyCrowds(float x, float y, float top) {
-  const float low[3] = {x, y, floorf(top - 3.0f * WALK_STEP_HEIGHT) - 1.0f}, high[3] = {x, y, floorf(top) + 2.0f};
+  float low[3] = {x, y, 0.0f}, high[3] = {x, y, 0.0f};
+  SpotHeights(top - WALK_COLUMN_DROP, top, &low[2], &high[2]);
   for (int k = 0; k < g_Repair.nearCount; k++) {
     const float *other = g_Repair.at[g_Repair.near[k]];
     if (fabsf(x - other[0]) > REPAIR_CROWD_REACH || fabsf(y - other[1]) > REPAIR_CROWD_REACH) continue;
@@ -155,7 +157,8 @@ static float GapToBox(float z, const float other[3]) {
 static bool NoColumnCanServe(int i, float radius) {
   const float *from = g_Repair.at[i];
   const float top = from[2] + SPAWN_LIFT + WALK_STEP_HEIGHT;
-  const float low = floorf(top - 3.0f * WALK_STEP_HEIGHT) - 1.0f, high = floorf(top) + 2.0f;
+  float low, high;
+  SpotHeights(top - WALK_COLUMN_DROP, top, &low, &high);
   for (int k = 0; k < g_Repair.nearCount; k++) {
     const float *other = g_Repair.at[g_Repair.near[k]];
     const float dx = other[0] - from[0], dy = other[1] - from[1];
@@ -176,7 +179,9 @@ static bool PlaceInColumn(int i, int zoneTeam, bool walked, float x, float y, fl
   // The place settles at one of four heights over the floor: when each
   // crowds, no trace more is spent on the column.
   bool any = false;
-  for (float z = floorf(rest[2]) - 1.0f; z <= floorf(rest[2]) + 2.0f && !any; z += 1.0f) {
+  float low, high;
+  SpotHeights(rest[2], rest[2], &low, &high);
+  for (float z = low; z <= high && !any; z += 1.0f) {
     const float settled[3] = {x, y, z};
     any = !CrowdsOthers(settled);
   }

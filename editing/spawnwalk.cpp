@@ -17,6 +17,9 @@ enum {
 const float WALK_CELL = 82.0f / WALK_CELL_STEPS;
 const float WALK_STEP_HEIGHT = 18.0f;
 const float WALK_CLEARANCE = 1.0f;
+// A column is searched from a step above a spot risen to stand: two steps
+// down from the spot.
+const float WALK_COLUMN_DROP = 3.0f * WALK_STEP_HEIGHT;
 
 static const float WALK_WALKABLE = 0.7f;
 // A spawned player falls this far at the most before the walk starts.
@@ -102,11 +105,16 @@ static bool WalkTo(const float from[3], float high, float dx, float dy, float to
 
 // In the standing hull's own space every solid part holds a whole player's
 // box, so the box's eight corners tell.
+void MarginCorner(const float p[3], int corner, float q[3]) {
+  q[0] = p[0] + (corner & 1 ? WALK_CLEARANCE : -WALK_CLEARANCE);
+  q[1] = p[1] + (corner & 2 ? WALK_CLEARANCE : -WALK_CLEARANCE);
+  q[2] = p[2] + (corner & 4 ? WALK_CLEARANCE : -WALK_CLEARANCE);
+}
+
 bool FreeWithMargin(const float p[3]) {
-  for (int corner = 0; corner < 8; corner++) {
-    const float q[3] = {p[0] + (corner & 1 ? WALK_CLEARANCE : -WALK_CLEARANCE),
-                        p[1] + (corner & 2 ? WALK_CLEARANCE : -WALK_CLEARANCE),
-                        p[2] + (corner & 4 ? WALK_CLEARANCE : -WALK_CLEARANCE)};
+  for (int corner = 0; corner < MARGIN_CORNERS; corner++) {
+    float q[3];
+    MarginCorner(p, corner, q);
     if (!HullFits(q)) return false;
   }
   return true;
@@ -117,10 +125,17 @@ bool LandsOnFloor(const float p[3], float floorZ) {
   return DropTo(p, p[2] - WALK_STEP_HEIGHT, rest) && fabsf(rest[2] - floorZ) <= WALK_FLOOR_SLACK;
 }
 
+void SpotHeights(float restLow, float restHigh, float *low, float *high) {
+  *low = floorf(restLow) - 1.0f;
+  *high = floorf(restHigh) + 2.0f;
+}
+
 bool SpotOverFloor(float x, float y, float restZ, float spot[3]) {
   spot[0] = x + 0.0f;
   spot[1] = y + 0.0f;
-  for (float z = floorf(restZ) - 1.0f; z <= floorf(restZ) + 2.0f; z += 1.0f) {
+  float low, high;
+  SpotHeights(restZ, restZ, &low, &high);
+  for (float z = low; z <= high; z += 1.0f) {
     const float at[3] = {spot[0], spot[1], z + SPAWN_LIFT};
     if (FreeWithMargin(at)) {
       spot[2] = z + 0.0f;
@@ -137,7 +152,7 @@ bool LandingOf(const float origin[3], float landing[3]) {
 
 bool RestInColumn(float x, float y, float from, float rest[3]) {
   const float top[3] = {x, y, from};
-  return HullFits(top) && DropTo(top, from - 3.0f * WALK_STEP_HEIGHT, rest);
+  return HullFits(top) && DropTo(top, from - WALK_COLUMN_DROP, rest);
 }
 
 // --- the grid walk ---------------------------------------------------------

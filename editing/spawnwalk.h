@@ -13,7 +13,8 @@ enum {
   // Cells one walk may visit. A team without room for all it needs walks
   // this far and no further: about 1.7 million square units of floor, more
   // than any team's spawn area, at some 5 hull traces a cell.
-  WALK_MAX_CELLS = 4096
+  WALK_MAX_CELLS = 4096,
+  MARGIN_CORNERS = 8   // of the box the standing hull's margin makes
 };
 
 // The walk's grid: a quarter of the closest two spots on one level can be.
@@ -22,6 +23,8 @@ extern const float WALK_CELL;
 extern const float WALK_STEP_HEIGHT;
 // The margin around the standing hull that a new place keeps free.
 extern const float WALK_CLEARANCE;
+// How far below its start RestInColumn looks for a floor.
+extern const float WALK_COLUMN_DROP;
 
 // One standing place of the walk: its grid cell and the resting height of a
 // standing player's origin there.
@@ -35,20 +38,27 @@ void WalkInWorld(const FillWorld *world);
 
 // The standing hull fits at p.
 bool HullFits(const float p[3]);
+// Corner `corner` (0 to MARGIN_CORNERS - 1) of the box WALK_CLEARANCE
+// around p on every side.
+void MarginCorner(const float p[3], int corner, float q[3]);
 // The standing hull at p is free with WALK_CLEARANCE to spare on every side.
 bool FreeWithMargin(const float p[3]);
 // Dropped from p, the hull lands within a step on a walkable floor, on the
 // floor at floorZ (within two units).
 bool LandsOnFloor(const float p[3], float floorZ);
+// The whole heights, *low to *high, a spot may take over floors a standing
+// player rests on from restLow up to restHigh: from a unit below the lowest
+// rest to two above the highest.
+void SpotHeights(float restLow, float restHigh, float *low, float *high);
 // The whole-numbered spot at x y (whole) over a standing place resting at
-// restZ: the lowest that keeps the standing hull free with its margin; false
-// when none near the floor does.
+// restZ: the lowest of its SpotHeights that keeps the standing hull free
+// with its margin; false when none does.
 bool SpotOverFloor(float x, float y, float restZ, float spot[3]);
 // Where a player spawned on a spot comes to rest; false when he is in
 // solid there or falls onto no walkable floor.
 bool LandingOf(const float origin[3], float landing[3]);
 // Where a standing player coming down the column x y from height `from`
-// rests, within two steps below it; false when he cannot stand there.
+// rests, within WALK_COLUMN_DROP below it; false when he cannot stand there.
 bool RestInColumn(float x, float y, float from, float rest[3]);
 
 // Called with every place the walk reaches, in the order reached; false
