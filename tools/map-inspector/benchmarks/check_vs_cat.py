@@ -11,10 +11,9 @@ tool does one map per core at a time.
 Exit status 0 when the target is met, 1 when it is not, 2 on a usage error.
 """
 import os
-import statistics
 import sys
 
-from timing import HELD_FOLDER, SHARED_FOLDER, cores, maps_in, read_arguments, wall_time
+from timing import HELD_FOLDER, SHARED_FOLDER, cores, maps_in, median_pair, read_arguments, verdict
 
 TARGET = 1.5
 # check exits 1 when it finds trouble: that is a result, not a failure.
@@ -33,21 +32,13 @@ def main(args):
         return 2
     check = [tool, "check"] + named
     cat = ["cat"] + maps
-    for _ in range(3):
-        wall_time(cat, (0,))
-        wall_time(check, CHECK_RESULTS)
-    times = {"check": [], "cat": []}
-    for _ in range(runs):
-        times["check"].append(wall_time(check, CHECK_RESULTS)[0])
-        times["cat"].append(wall_time(cat, (0,))[0])
+    check_median, cat_median, _ = median_pair(check, cat, runs, CHECK_RESULTS)
     size = sum(os.path.getsize(m) for m in maps)
-    check_median = statistics.median(times["check"])
-    cat_median = statistics.median(times["cat"])
     ratio = check_median / cat_median
     print("%d maps, %d bytes, %d runs each, %d cores" % (len(maps), size, runs, cores()))
     print("tessary-map check: %.2f ms (median)" % (check_median * 1e3))
     print("cat to /dev/null:  %.2f ms (median)" % (cat_median * 1e3))
-    print("ratio %.2fx, target <= %.1fx: %s" % (ratio, TARGET, "met" if ratio <= TARGET else "MISSED"))
+    print(verdict(ratio, TARGET, 1))
     return 0 if ratio <= TARGET else 1
 
 

@@ -23,33 +23,15 @@ Exit status 0 when every target is met, 1 when one is not, 2 on a usage
 error.
 """
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
 
-from timing import cores, held_maps, read_arguments, shared_maps, time_each_map, wall_time
+from timing import cores, held_maps, median_pair, read_arguments, shared_maps, time_each_map, verdict
 
 TARGET = 20.0
 TARGET_ALL = 4.0
 TEAMS = ["--ct", "16", "--t", "16"]
-
-
-def median_pair(first, second, runs, allowed):
-    """The median wall times of two commands run alternately, and the first's last status."""
-    for _ in range(3):
-        wall_time(second, (0,))
-        wall_time(first, allowed)
-    ones, twos, status = [], [], 0
-    for _ in range(runs):
-        elapsed, status = wall_time(first, allowed)
-        ones.append(elapsed)
-        twos.append(wall_time(second, (0,))[0])
-    return statistics.median(ones), statistics.median(twos), status
-
-
-def verdict(ratio, target):
-    return "ratio %.2fx, target <= %.0fx: %s" % (ratio, target, "met" if ratio <= target else "MISSED")
 
 
 def time_map(tool, path, runs, folder):

@@ -13,10 +13,9 @@ repository. Exit status 0 when every map meets the target, 1 when one does
 not, 2 on a usage error.
 """
 import os
-import statistics
 import sys
 
-from timing import time_each_map, wall_time
+from timing import median_pair, time_each_map, verdict
 
 TARGET = 1.0
 
@@ -24,19 +23,12 @@ TARGET = 1.0
 def time_map(tool, path, runs, folder):
     repair = [tool, "repair", path, "-o", os.path.join(folder, "repaired.bsp")]
     fill = [tool, "fill", path, "--ct", "16", "-o", os.path.join(folder, "filled.bsp")]
-    for _ in range(3):
-        wall_time(repair, (0, 1))
-        wall_time(fill, (0, 1))
-    repairs, fills = [], []
-    for _ in range(runs):
-        repairs.append(wall_time(repair, (0, 1))[0])
-        fills.append(wall_time(fill, (0, 1))[0])
-    repair_median, fill_median = statistics.median(repairs), statistics.median(fills)
+    repair_median, fill_median, _ = median_pair(repair, fill, runs, (0, 1), (0, 1))
     ratio = repair_median / fill_median
     print("%s, %d bytes, %d runs each" % (os.path.basename(path), os.path.getsize(path), runs))
     print("  tessary-map repair:       %.2f ms (median)" % (repair_median * 1e3))
     print("  tessary-map fill --ct 16: %.2f ms (median)" % (fill_median * 1e3))
-    print("  ratio %.2fx, target <= %.0fx: %s" % (ratio, TARGET, "met" if ratio <= TARGET else "MISSED"))
+    print("  " + verdict(ratio, TARGET))
     return ratio <= TARGET
 
 

@@ -1,8 +1,10 @@
 """What check_vs_cat.py, fill_vs_cat.py and repair_vs_fill.py share: their
 arguments, the shared maps beside the repository and the repository's own,
-the cores used, a command's wall time and the timing of each map in turn."""
+the cores used, a command's wall time, two commands' medians and their
+verdict, and the timing of each map in turn."""
 import glob
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -54,6 +56,25 @@ def wall_time(command, allowed):
     if status not in allowed:
         sys.exit("%s exited with %d" % (" ".join(command[:2]), status))
     return elapsed, status
+
+
+def median_pair(first, second, runs, allowed, second_allowed=(0,)):
+    """The median wall times of two commands run alternately, after a warm-up
+    that puts their files in the page cache, and the first's last status."""
+    for _ in range(3):
+        wall_time(second, second_allowed)
+        wall_time(first, allowed)
+    ones, twos, status = [], [], 0
+    for _ in range(runs):
+        elapsed, status = wall_time(first, allowed)
+        ones.append(elapsed)
+        twos.append(wall_time(second, second_allowed)[0])
+    return statistics.median(ones), statistics.median(twos), status
+
+
+def verdict(ratio, target, decimals=0):
+    """The ratio against the target in words: "ratio 1.23x, target <= 4x: met" or MISSED."""
+    return "ratio %.2fx, target <= %.*fx: %s" % (ratio, decimals, target, "met" if ratio <= target else "MISSED")
 
 
 def time_each_map(args, doc, prefix, time_map):
