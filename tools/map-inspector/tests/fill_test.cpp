@@ -40,14 +40,6 @@ std::string Zone(int model, const char* team) {
 
 std::string Wall(const char* origin) { return BrushBlock({"func_wall", 1, nullptr, origin}); }
 
-std::string Room(const TempDir& dir, const std::string& name, const std::vector<std::string>& blocks) {
-  std::string text = kWorld;
-  for (const std::string& b : blocks) text += b;
-  const std::string path = dir.File(name);
-  WriteBytes(path, WithEntityText(ReadBytes(BundledMap()), text));
-  return path;
-}
-
 struct Filled {
   ToolRun run;
   bool written = false;

@@ -244,10 +244,7 @@ TEST(GameAgreement, EachRulesFixtureFillsInTheGameAsWithTheTool) {
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     maptest::TempDir dir;
-    std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
-    for (const std::string& b : f.blocks) text += b;
-    const std::string path = dir.File("fill_room.bsp");
-    maptest::WriteBytes(path, maptest::WithEntityText(maptest::ReadBytes(maptest::BundledMap()), text));
+    const std::string path = maptest::Room(dir, "fill_room.bsp", f.blocks);
     ExpectTheGameFillsAsTheTool(path, f.asked, f.n);
   }
 }
@@ -336,10 +333,7 @@ TEST(GameAgreement, EachRepairFixtureInTheGameAsWithTheTool) {
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     maptest::TempDir dir;
-    std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
-    for (const std::string& b : f.blocks) text += b;
-    const std::string path = dir.File("repair_room.bsp");
-    maptest::WriteBytes(path, maptest::WithEntityText(maptest::ReadBytes(maptest::BundledMap()), text));
+    const std::string path = maptest::Room(dir, "repair_room.bsp", f.blocks);
     ExpectTheGameRepairsAsTheTool(path, f.told);
   }
 }

@@ -31,14 +31,20 @@ std::string BrushBlock(const Brush& brush) {
   return block + "}\n";
 }
 
-std::string BoxWith(const TempDir& dir, const std::string& name, const std::vector<Spot>& spots,
-                    const std::vector<Brush>& brushes) {
+std::string Room(const TempDir& dir, const std::string& name, const std::vector<std::string>& blocks) {
   std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"tessary_test.wad\"\n}\n";
-  for (const Spot& spot : spots) text += SpotBlock(spot);
-  for (const Brush& brush : brushes) text += BrushBlock(brush);
+  for (const std::string& b : blocks) text += b;
   const std::string path = dir.File(name);
   WriteBytes(path, WithEntityText(ReadBytes(BundledMap()), text));
   return path;
+}
+
+std::string BoxWith(const TempDir& dir, const std::string& name, const std::vector<Spot>& spots,
+                    const std::vector<Brush>& brushes) {
+  std::vector<std::string> blocks;
+  for (const Spot& spot : spots) blocks.push_back(SpotBlock(spot));
+  for (const Brush& brush : brushes) blocks.push_back(BrushBlock(brush));
+  return Room(dir, name, blocks);
 }
 
 }  // namespace maptest

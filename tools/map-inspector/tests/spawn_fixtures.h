@@ -36,6 +36,10 @@ struct Brush {
 std::string SpotBlock(const Spot& spot);
 std::string BrushBlock(const Brush& brush);
 
+// Writes the box map with the world's block and these blocks after it to
+// dir/name and returns its path.
+std::string Room(const TempDir& dir, const std::string& name, const std::vector<std::string>& blocks);
+
 // Writes the box map with the world's block and these blocks (in order, the
 // brushes after the spots) to dir/name and returns its path.
 std::string BoxWith(const TempDir& dir, const std::string& name, const std::vector<Spot>& spots,
